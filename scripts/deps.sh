@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# 装上构建和测试所需的 Debian 包；都已在就什么也不做。
+set -euo pipefail
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v g++ >/dev/null || need+=(g++)
+command -v curl >/dev/null || need+=(curl)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+for extra in "$@"; do
+  case "$extra" in
+    wrk|nginx|strace) command -v "$extra" >/dev/null || need+=("$extra") ;;
+    *) need+=("$extra") ;;
+  esac
+done
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${need[@]}"
+fi

@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+void Tovra_初始化标准库模块();
+
+int main(int 参数个数, char** 参数) {
+  testing::InitGoogleTest(&参数个数, 参数);
+  Tovra_初始化标准库模块();
+  return RUN_ALL_TESTS();
+}

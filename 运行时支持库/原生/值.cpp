@@ -1,0 +1,71 @@
+#include "运行时支持库/原生/值.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+void 报错并中止(const char* 消息) {
+  std::fputs(消息, stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  std::exit(1);
+}
+
+namespace 运行时 {
+namespace {
+
+// 大块放开后留一块备用：一个请求接一个请求地读大文件时，不必每次向系统要新页再逐页缺页。
+constexpr std::uint64_t 大块下限 = 1u << 20;
+串块* 备用大块 = nullptr;
+
+}  // namespace
+
+串块* 分配串块(std::uint64_t 容量) {
+  if (容量 > 串长度上限) 报错并中止("字节串长度超过运行时上限");
+  串块* 块 = nullptr;
+  if (备用大块 && 备用大块->容量 >= 容量 && 容量 >= 备用大块->容量 / 2) {
+    块 = std::exchange(备用大块, nullptr);
+  } else {
+    块 = static_cast<串块*>(std::malloc(sizeof(串块) + 容量 + 1));
+    if (!块) 报错并中止("内存不足：无法分配字节串");
+    块->容量 = 容量;
+  }
+  块->计数 = 1;
+  块->长度 = static_cast<std::uint32_t>(容量);
+  块->字节()[容量] = '\0';
+  return 块;
+}
+
+void 释放串块(串块* 块) noexcept {
+  if (块->容量 >= 大块下限) {
+    std::free(std::exchange(备用大块, 块));
+    return;
+  }
+  std::free(块);
+}
+
+}  // namespace 运行时
+
+字符串::字符串(const 字节串& 字节) noexcept : 串值(字节) {}
+字节串::字节串(const 字符串& 串) noexcept : 串值(串) {}
+
+字符串 字符串::复制(std::string_view 字节) {
+  串缓冲 缓冲(字节.size());
+  if (!字节.empty()) std::memcpy(缓冲.数据(), 字节.data(), 字节.size());
+  return std::move(缓冲).成字符串(字节.size());
+}
+
+字节串 字节串::复制(std::string_view 字节) {
+  return 字节串(字符串::复制(字节));
+}
+
+运行时::串块* 串缓冲::定长(std::uint64_t 长度) noexcept {
+  运行时::串块* 块 = std::exchange(块_, nullptr);
+  if (长度 > 块->容量) 长度 = 块->容量;
+  块->长度 = static_cast<std::uint32_t>(长度);
+  块->字节()[长度] = '\0';
+  return 块;
+}
+
+字符串 串缓冲::成字符串(std::uint64_t 长度) && { return 字符串(定长(长度)); }
+字节串 串缓冲::成字节串(std::uint64_t 长度) && { return 字节串(定长(长度)); }

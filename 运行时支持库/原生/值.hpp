@@ -1,0 +1,280 @@
+// 系统的基本值：整数、小数、爻、字符串与字节串、列、可选值、元组。
+// 所有值都不可变；复制只共享。单线程，引用计数不是原子的。
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+using 整数 = std::int64_t;
+using 小数 = double;
+
+// 爻自成一类，使打印器与重载能把它和整数分开。
+class 爻 {
+ public:
+  constexpr 爻() = default;
+  constexpr explicit 爻(bool 真) : 真_(真) {}
+  constexpr explicit operator bool() const { return 真_; }
+  friend constexpr bool operator==(爻, 爻) = default;
+
+ private:
+  bool 真_ = false;
+};
+inline constexpr 爻 阳{true};
+inline constexpr 爻 阴{false};
+
+// 单元是零元组。
+using 单元 = std::tuple<>;
+
+// 写出消息与换行到标准错误，以状态 1 结束进程。
+[[noreturn]] void 报错并中止(const char* 消息);
+
+namespace 运行时 {
+
+// 堆上串块：块头之后紧跟字节和一个结尾零字节。
+struct 串块 {
+  std::uint32_t 计数;
+  std::uint32_t 长度;
+  std::uint64_t 容量;  // 字节区的大小（不含结尾零字节），供复用大块
+  char* 字节() { return reinterpret_cast<char*>(this + 1); }
+};
+
+inline constexpr std::uint64_t 串长度上限 = 4294967294u;
+
+// 分配一块能放下“容量”个字节的串块；超过上限时以“字节串长度超过运行时上限”中止。
+串块* 分配串块(std::uint64_t 容量);
+void 释放串块(串块* 块) noexcept;
+
+// 字符串与字节串共用的表示。
+class 串值 {
+ public:
+  constexpr 串值() noexcept : 数据_(""), 长度_(0), 块_(nullptr) {}
+  串值(const 串值& 另) noexcept : 数据_(另.数据_), 长度_(另.长度_), 块_(另.块_) {
+    if (块_) ++块_->计数;
+  }
+  串值(串值&& 另) noexcept : 数据_(另.数据_), 长度_(另.长度_), 块_(另.块_) {
+    另.数据_ = "";
+    另.长度_ = 0;
+    另.块_ = nullptr;
+  }
+  串值& operator=(串值 另) noexcept {
+    std::swap(数据_, 另.数据_);
+    std::swap(长度_, 另.长度_);
+    std::swap(块_, 另.块_);
+    return *this;
+  }
+  constexpr ~串值() {
+    if (块_ && --块_->计数 == 0) 释放串块(块_);
+  }
+
+  整数 字节长度() const noexcept { return 长度_; }
+  std::size_t 大小() const noexcept { return 长度_; }
+  bool 为空() const noexcept { return 长度_ == 0; }
+  std::string_view 视图() const noexcept { return {数据_, 长度_}; }
+  // 以零字节结尾，可直接交给系统调用（它们只看到第一个零字节之前）。
+  const char* 数据() const noexcept { return 数据_; }
+  unsigned char 字节(std::size_t 序数) const noexcept {
+    return static_cast<unsigned char>(数据_[序数]);
+  }
+  // 字面量为静态；运行时做出的为堆上的。值打印器要区分二者。
+  bool 是静态的() const noexcept { return 块_ == nullptr; }
+  // 两个值是否共用同一块（转换不复制时为真）。
+  bool 同一表示(const 串值& 另) const noexcept {
+    return 数据_ == 另.数据_ && 长度_ == 另.长度_;
+  }
+
+ protected:
+  // 静态文字：字面量构造用它。
+  constexpr 串值(const char* 文字, std::uint32_t 长度) noexcept
+      : 数据_(文字), 长度_(长度), 块_(nullptr) {}
+  // 接管一块新做好的串块（计数已为 1）。
+  explicit 串值(串块* 块) noexcept
+      : 数据_(块->字节()), 长度_(块->长度), 块_(块) {}
+
+ private:
+  const char* 数据_;
+  std::uint32_t 长度_;
+  串块* 块_;
+};
+
+}  // namespace 运行时
+
+class 字节串;
+
+class 字符串 : public 运行时::串值 {
+ public:
+  constexpr 字符串() noexcept = default;
+  // 字面量：指向程序里的常量文字，标为静态；非字面量的字符数组在编译期就被拒绝。
+  template <std::size_t N>
+  consteval 字符串(const char (&文字)[N]) noexcept  // 字面量可以隐式成为值
+      : 串值(文字, static_cast<std::uint32_t>(N - 1)) {}
+  // 与同样字节的字节串互换，不复制。
+  explicit 字符串(const 字节串& 字节) noexcept;
+  // 在堆上复制一份（新值）。
+  static 字符串 复制(std::string_view 字节);
+  friend bool operator==(const 字符串& 甲, const 字符串& 乙) noexcept {
+    return 甲.视图() == 乙.视图();
+  }
+
+ private:
+  friend class 串缓冲;
+  explicit 字符串(运行时::串块* 块) noexcept : 串值(块) {}
+};
+
+class 字节串 : public 运行时::串值 {
+ public:
+  constexpr 字节串() noexcept = default;
+  // 字面量：指向程序里的常量文字，标为静态；非字面量的字符数组在编译期就被拒绝。
+  template <std::size_t N>
+  consteval 字节串(const char (&文字)[N]) noexcept  // 字面量可以隐式成为值
+      : 串值(文字, static_cast<std::uint32_t>(N - 1)) {}
+  explicit 字节串(const 字符串& 串) noexcept;
+  static 字节串 复制(std::string_view 字节);
+  friend bool operator==(const 字节串& 甲, const 字节串& 乙) noexcept {
+    return 甲.视图() == 乙.视图();
+  }
+
+ private:
+  friend class 串缓冲;
+  explicit 字节串(运行时::串块* 块) noexcept : 串值(块) {}
+};
+
+// 一个字符：一个首字节及其后的续字节（0x80–0xBF）。
+using 通字符 = 字符串;
+
+// 就地写一个新串：先按容量分配，写好后定下实际长度（不超过容量），再成为不可变的值。
+// 读文件、读套接字时直接写进要返回的值，不经第二块缓冲。
+class 串缓冲 {
+ public:
+  explicit 串缓冲(std::uint64_t 容量) : 块_(运行时::分配串块(容量)) {}
+  串缓冲(const 串缓冲&) = delete;
+  串缓冲& operator=(const 串缓冲&) = delete;
+  ~串缓冲() {
+    if (块_) 运行时::释放串块(块_);
+  }
+  char* 数据() noexcept { return 块_->字节(); }
+  std::uint64_t 容量() const noexcept { return 块_->容量; }
+  字符串 成字符串(std::uint64_t 长度) &&;
+  字节串 成字节串(std::uint64_t 长度) &&;
+
+ private:
+  运行时::串块* 定长(std::uint64_t 长度) noexcept;
+  运行时::串块* 块_;
+};
+
+// 不可变的单链列，尾部共享。遍历、构造、销毁都不按元素递归。
+template <class T>
+class 列 {
+  struct 节点 {
+    std::uint32_t 计数;
+    T 头;
+    列 尾;
+  };
+
+ public:
+  列() noexcept = default;
+  列(const 列& 另) noexcept : 节点_(另.节点_) {
+    if (节点_) ++节点_->计数;
+  }
+  列(列&& 另) noexcept : 节点_(std::exchange(另.节点_, nullptr)) {}
+  列& operator=(列 另) noexcept {
+    std::swap(节点_, 另.节点_);
+    return *this;
+  }
+  ~列() { 放开(); }
+
+  // 头接在尾前面的新列。
+  static 列 接上(T 头, 列 尾) {
+    列 结果;
+    结果.节点_ = new 节点{1, std::move(头), std::move(尾)};
+    return 结果;
+  }
+  template <class 迭代器>
+  static 列 从范围(迭代器 起, 迭代器 止) {
+    std::vector<T> 暂(起, 止);
+    return 从向量(std::move(暂));
+  }
+  static 列 从向量(std::vector<T> 元素) {
+    列 结果;
+    for (auto 位 = 元素.rbegin(); 位 != 元素.rend(); ++位) 结果 = 接上(std::move(*位), std::move(结果));
+    return 结果;
+  }
+  std::vector<T> 转向量() const {
+    std::vector<T> 结果;
+    for (const T& 元素 : *this) 结果.push_back(元素);
+    return 结果;
+  }
+
+  bool 为空() const noexcept { return 节点_ == nullptr; }
+  const T& 头() const noexcept { return 节点_->头; }
+  const 列& 尾() const noexcept { return 节点_->尾; }
+  整数 长度() const noexcept {
+    整数 数 = 0;
+    for (const 节点* 点 = 节点_; 点; 点 = 点->尾.节点_) ++数;
+    return 数;
+  }
+
+  class 迭代器 {
+   public:
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    迭代器() = default;
+    explicit 迭代器(const 节点* 点) : 点_(点) {}
+    const T& operator*() const { return 点_->头; }
+    const T* operator->() const { return &点_->头; }
+    迭代器& operator++() {
+      点_ = 点_->尾.节点_;
+      return *this;
+    }
+    迭代器 operator++(int) {
+      迭代器 旧 = *this;
+      ++*this;
+      return 旧;
+    }
+    bool operator==(const 迭代器&) const = default;
+
+   private:
+    const 节点* 点_ = nullptr;
+  };
+  迭代器 begin() const { return 迭代器(节点_); }
+  迭代器 end() const { return 迭代器(); }
+
+  friend bool operator==(const 列& 甲, const 列& 乙) {
+    auto 甲位 = 甲.begin(), 乙位 = 乙.begin();
+    for (; 甲位 != 甲.end() && 乙位 != 乙.end(); ++甲位, ++乙位)
+      if (!(*甲位 == *乙位)) return false;
+    return 甲位 == 甲.end() && 乙位 == 乙.end();
+  }
+
+ private:
+  // 逐个放开节点：先摘下尾，再删节点，所以长列不会递归。
+  void 放开() noexcept {
+    节点* 点 = std::exchange(节点_, nullptr);
+    while (点 && --点->计数 == 0) {
+      节点* 下 = std::exchange(点->尾.节点_, nullptr);
+      delete 点;
+      点 = 下;
+    }
+  }
+  节点* 节点_ = nullptr;
+};
+
+// 可选值：可有（带一个值）或可无。
+template <class T>
+using 可选值 = std::optional<T>;
+template <class T>
+constexpr 可选值<std::decay_t<T>> 可有(T&& 值) {
+  return 可选值<std::decay_t<T>>(std::forward<T>(值));
+}
+inline constexpr std::nullopt_t 可无 = std::nullopt;
+
+// 标记联合：各情况按声明顺序编号 1..n，并以元组交出字段，值打印器读这两样。
+template <class T>
+concept 标记联合 = requires(const T& 值) {
+  { 值.序号() } -> std::convertible_to<整数>;
+  值.字段();
+};
