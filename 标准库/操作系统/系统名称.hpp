@@ -1,0 +1,14 @@
+// 程序运行在哪个系统上：构建时定下的常量。
+#pragma once
+
+#include "运行时支持库/原生/值.hpp"
+
+namespace 标准库::操作系统::系统名称 {
+
+void 初始化();
+
+爻 当前系统是微软Windows();
+爻 当前系统是苹果MacOS();
+爻 当前系统是Linux();
+
+}  // namespace 标准库::操作系统::系统名称
