@@ -1,0 +1,9 @@
+#include "标准库/操作系统/进程.hpp"
+
+namespace 标准库::操作系统::进程 {
+
+void 初始化() {}
+
+void 退出(整数 状态) { Tovra_退出进程(状态); }
+
+}  // namespace 标准库::操作系统::进程
