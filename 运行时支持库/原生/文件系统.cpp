@@ -1,0 +1,361 @@
+#include "运行时支持库/原生/文件系统.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// 先写带路径的第一行并冲刷，再以固定消息中止。
+[[noreturn]] void 带路径中止(const char* 格式, const 字符串& 路径, const char* 消息) {
+  std::fprintf(stderr, 格式, 路径.数据());
+  std::fflush(stderr);
+  报错并中止(消息);
+}
+
+// 条目名的可增长数组：起初 32 个，满了翻倍。分配失败要报固定消息，所以不用 std::vector。
+class 名字数组 {
+ public:
+  explicit 名字数组(DIR* 文件夹) : 文件夹_(文件夹) {
+    元素_ = static_cast<字符串*>(std::malloc(sizeof(字符串) * 容量_));
+    if (!元素_) {
+      closedir(文件夹_);
+      报错并中止("无法分配目录条目");
+    }
+  }
+  名字数组(const 名字数组&) = delete;
+  名字数组& operator=(const 名字数组&) = delete;
+  ~名字数组() {
+    for (std::size_t 序 = 0; 序 < 个数_; ++序) 元素_[序].~字符串();
+    std::free(元素_);
+  }
+
+  void 添上(std::string_view 名字) {
+    if (个数_ == 容量_) 扩展();
+    new (&元素_[个数_]) 字符串(字符串::复制(名字));
+    ++个数_;
+  }
+
+  // 从后往前接成列，顺序与读到的一样。
+  列<字符串> 成列() const {
+    列<字符串> 结果;
+    for (std::size_t 序 = 个数_; 序 > 0; --序) 结果 = 列<字符串>::接上(元素_[序 - 1], std::move(结果));
+    return 结果;
+  }
+
+ private:
+  void 扩展() {
+    if (个数_ >= (std::size_t{1} << 59)) {
+      closedir(文件夹_);
+      报错并中止("目录条目过多");
+    }
+    std::size_t 新容量 = 容量_ * 2;
+    auto* 新元素 = static_cast<字符串*>(std::malloc(sizeof(字符串) * 新容量));
+    if (!新元素) {
+      closedir(文件夹_);
+      报错并中止("无法扩展目录条目");
+    }
+    for (std::size_t 序 = 0; 序 < 个数_; ++序) {
+      new (&新元素[序]) 字符串(std::move(元素_[序]));
+      元素_[序].~字符串();
+    }
+    std::free(元素_);
+    元素_ = 新元素;
+    容量_ = 新容量;
+  }
+
+  DIR* 文件夹_;
+  字符串* 元素_ = nullptr;
+  std::size_t 个数_ = 0;
+  std::size_t 容量_ = 32;
+};
+
+// 已存在的前缀只要是文件夹就算成功。
+int 建一级(const char* 前缀) {
+  if (::mkdir(前缀, 0777) == 0) return 0;
+  if (errno != EEXIST) return -errno;
+  struct stat 状态;
+  if (::stat(前缀, &状态) == 0 && S_ISDIR(状态.st_mode)) return 0;
+  return -ENOTDIR;
+}
+
+bool 可执行的普通文件(const char* 路径) {
+  struct stat 状态;
+  return ::stat(路径, &状态) == 0 && S_ISREG(状态.st_mode) && ::access(路径, X_OK) == 0;
+}
+
+}  // namespace
+
+字符串 Tovra_同步读取文件(const 字符串& 路径) {
+  std::FILE* 文件 = std::fopen(路径.数据(), "rb");
+  if (!文件) 带路径中止("无法打开文件：%s\n", 路径, "读取文件失败");
+  std::fseek(文件, 0, SEEK_END);
+  long 大小 = std::ftell(文件);
+  std::rewind(文件);
+  if (大小 < 0) {  // 定不了大小（管道之类）：按大小读会越界
+    std::fclose(文件);
+    报错并中止("读取文件失败");
+  }
+  char* 暂存 = static_cast<char*>(std::malloc(static_cast<std::size_t>(大小) + 1));
+  if (!暂存) {
+    std::fclose(文件);
+    报错并中止("读取文件时无法分配内存");
+  }
+  std::size_t 读到 = std::fread(暂存, 1, static_cast<std::size_t>(大小), 文件);
+  std::fclose(文件);
+  字符串 结果 = 字符串::复制(std::string_view(暂存, 读到));  // 超过上限时在此中止
+  std::free(暂存);
+  return 结果;
+}
+
+字节串 Tovra_同步读取文件字节串(const 字符串& 路径) {
+  std::FILE* 文件 = std::fopen(路径.数据(), "rb");
+  if (!文件) 带路径中止("无法打开文件：%s\n", 路径, "读取文件字节串失败");
+  if (std::fseek(文件, 0, SEEK_END) != 0) {
+    std::fclose(文件);
+    报错并中止("读取文件字节串时无法确定文件大小");
+  }
+  long 大小 = std::ftell(文件);
+  if (大小 < 0 || static_cast<unsigned long>(大小) >= 4294967296ul) {
+    std::fclose(文件);
+    报错并中止("文件过大，无法读入字节串");
+  }
+  if (std::fseek(文件, 0, SEEK_SET) != 0) {
+    std::fclose(文件);
+    报错并中止("读取文件字节串时无法回到文件开头");
+  }
+  if (大小 == 4294967295l) {
+    std::fclose(文件);
+    报错并中止("字节串长度超过运行时上限");
+  }
+  auto 总数 = static_cast<std::size_t>(大小);
+  串缓冲 缓冲(总数);  // 直接读进要返回的值
+  std::size_t 已读 = 0;
+  while (已读 < 总数) {
+    std::size_t 这次 = std::fread(缓冲.数据() + 已读, 1, 总数 - 已读, 文件);
+    if (这次 == 0) {
+      std::fclose(文件);
+      报错并中止("读取文件字节串时未能读完整个文件");
+    }
+    已读 += 这次;
+  }
+  if (std::fclose(文件) != 0) 报错并中止("关闭已读取文件失败");
+  return std::move(缓冲).成字节串(总数);
+}
+
+整数 递归创建文件夹(const 字符串& 文件路径) {
+  const char* 全路径 = 文件路径.数据();
+  const char* 最后 = std::strrchr(全路径, '/');
+  if (!最后 || 最后 == 全路径) return 0;
+  std::string 前缀(全路径, static_cast<std::size_t>(最后 - 全路径));
+  for (std::size_t 位 = 1; 位 < 前缀.size(); ++位) {
+    if (前缀[位] != '/') continue;
+    前缀[位] = '\0';
+    int 结果 = 建一级(前缀.c_str());
+    前缀[位] = '/';
+    if (结果 != 0) return 结果;
+  }
+  return 建一级(前缀.c_str());
+}
+
+单元 Tovra_同步写入文件(const 字符串& 路径, const 字符串& 文本) {
+  if (递归创建文件夹(路径) != 0) 带路径中止("无法递归创建文件夹：%s\n", 路径, "创建文件夹失败");
+  std::FILE* 文件 = std::fopen(路径.数据(), "w");
+  if (!文件) 带路径中止("无法打开文件：%s\n", 路径, "写入文件失败");
+  bool 写坏了 = std::fputs(文本.数据(), 文件) == EOF;  // 只写到第一个零字节
+  // 缓冲里的字节在关闭时才落盘，关不上也是没写成
+  if (std::fclose(文件) != 0) 写坏了 = true;
+  if (写坏了) 带路径中止("无法写入文件：%s\n", 路径, "写入文件失败");
+  return {};
+}
+
+单元 Tovra_同步写入文件字节串(const 字符串& 路径, const 字节串& 字节) {
+  if (递归创建文件夹(路径) != 0) 带路径中止("无法递归创建文件夹：%s\n", 路径, "创建文件夹失败");
+  std::FILE* 文件 = std::fopen(路径.数据(), "wb");
+  if (!文件) 带路径中止("无法打开文件：%s\n", 路径, "写入文件字节串失败");
+  std::size_t 已写 = 0;
+  while (已写 < 字节.大小()) {
+    std::size_t 这次 = std::fwrite(字节.数据() + 已写, 1, 字节.大小() - 已写, 文件);
+    if (这次 == 0) {
+      std::fclose(文件);
+      带路径中止("无法写入文件：%s\n", 路径, "写入文件字节串失败");
+    }
+    已写 += 这次;
+  }
+  if (std::fclose(文件) != 0) 报错并中止("关闭已写入文件失败");
+  return {};
+}
+
+单元 Tovra_同步删除文件(const 字符串& 路径) {
+  if (std::remove(路径.数据()) != 0) 带路径中止("无法删除文件：%s\n", 路径, "删除文件失败");
+  return {};
+}
+
+列<字符串> Tovra_同步列出文件夹(const 字符串& 路径) {
+  DIR* 文件夹 = ::opendir(路径.数据());
+  if (!文件夹) 带路径中止("无法打开文件夹：%s\n", 路径, "无法读取文件夹");
+  名字数组 名字(文件夹);
+  for (;;) {
+    errno = 0;
+    const dirent* 条目 = ::readdir(文件夹);
+    if (!条目) {
+      if (errno != 0) {
+        ::closedir(文件夹);
+        报错并中止("读取目录条目失败");
+      }
+      break;
+    }
+    名字.添上(条目->d_name);
+  }
+  ::closedir(文件夹);
+  return 名字.成列();
+}
+
+爻 Tovra_路径是文件夹(const 字符串& 路径) {
+  struct stat 状态;
+  if (::stat(路径.数据(), &状态) != 0)
+    带路径中止("无法读取路径状态：%s\n", 路径, "判断路径是否为文件夹失败");
+  return 爻(S_ISDIR(状态.st_mode));
+}
+
+爻 Tovra_路径是普通文件(const 字符串& 路径) {
+  struct stat 状态;
+  if (::stat(路径.数据(), &状态) != 0)
+    带路径中止("无法读取路径状态：%s\n", 路径, "判断路径是否为普通文件失败");
+  return 爻(S_ISREG(状态.st_mode));
+}
+
+爻 Tovra_路径存在(const 字符串& 路径) {
+  struct stat 状态;
+  return 爻(::stat(路径.数据(), &状态) == 0);
+}
+
+整数 Tovra_获取文件修改时间(const 字符串& 路径) {
+  struct stat 状态;
+  if (::stat(路径.数据(), &状态) != 0)
+    带路径中止("无法读取文件状态：%s\n", 路径, "获取文件修改时间失败");
+  return static_cast<整数>(状态.st_mtime);
+}
+
+字符串 Tovra_获取当前工作目录() {
+  char* 缓冲 = static_cast<char*>(std::malloc(1024));
+  if (!缓冲) 报错并中止("无法为当前工作目录分配路径缓冲区");
+  if (!::getcwd(缓冲, 1024)) 报错并中止("无法获取当前工作目录");
+  字符串 结果 = 字符串::复制(缓冲);
+  std::free(缓冲);
+  return 结果;
+}
+
+std::pair<整数, 字符串> Tovra_切换当前工作目录(const 字符串& 路径) {
+  if (::chdir(路径.数据()) == 0) return {0, 字符串()};
+  int 错误号 = errno;
+  return {错误号, 字符串::复制(std::strerror(错误号))};
+}
+
+爻 Tovra_路径可执行(const 字符串& 路径) { return 爻(可执行的普通文件(路径.数据())); }
+
+std::pair<爻, 字符串> Tovra_查找可执行程序(const 字符串& 名字) {
+  const char* 名 = 名字.数据();
+  if (std::strchr(名, '/')) {
+    if (可执行的普通文件(名)) return {阳, 名字};
+    return {阴, 字符串()};
+  }
+  const char* 搜索路径 = std::getenv("PATH");
+  if (!搜索路径) 搜索路径 = "/usr/local/bin:/usr/bin:/bin";
+  std::size_t 名长 = std::strlen(名);
+  // 一块缓冲放得下任何一个候选：最长的一项、"/"、名字、零字节
+  char* 候选 = static_cast<char*>(std::malloc(std::strlen(搜索路径) + 名长 + 3));
+  if (!候选) 报错并中止("查找可执行程序时无法分配内存");
+  auto 试 = [&](const char* 目录, std::size_t 目录长) {
+    std::memcpy(候选, 目录, 目录长);
+    候选[目录长] = '/';
+    std::memcpy(候选 + 目录长 + 1, 名, 名长 + 1);
+    return 可执行的普通文件(候选);
+  };
+  bool 找到 = 试(".", 1);
+  for (const char* 项 = 搜索路径; !找到;) {
+    const char* 项尾 = std::strchr(项, ':');
+    std::size_t 项长 = 项尾 ? static_cast<std::size_t>(项尾 - 项) : std::strlen(项);
+    找到 = 项长 == 0 ? 试(".", 1) : 试(项, 项长);  // 空项即当前目录
+    if (!项尾) break;
+    项 = 项尾 + 1;
+  }
+  std::pair<爻, 字符串> 结果{阴, 字符串()};
+  if (找到) 结果 = {阳, 字符串::复制(候选)};
+  std::free(候选);
+  return 结果;
+}
+
+std::pair<整数, 字节串> Tovra_尝试读取文件字节串(const 字符串& 路径) {
+  // 只打开一次，之后都问这个描述符，判断与读取之间路径换不了；非阻塞打开管道也不会卡住
+  int 描述符 = ::open(路径.数据(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (描述符 < 0) return {-errno, 字节串()};
+  auto 结束 = [描述符](整数 状态, 字节串 字节 = 字节串()) {
+    ::close(描述符);
+    return std::pair<整数, 字节串>{状态, std::move(字节)};
+  };
+  struct stat 状态;
+  if (::fstat(描述符, &状态) != 0) return 结束(-errno);
+  if (S_ISDIR(状态.st_mode)) return 结束(1);
+  if (!S_ISREG(状态.st_mode)) return 结束(2);
+  if (状态.st_size < 0 || static_cast<std::uint64_t>(状态.st_size) >= 4294967295u)
+    return 结束(-EFBIG);
+  auto 总数 = static_cast<std::size_t>(状态.st_size);
+  if (总数 == 0) return 结束(0);
+  串缓冲 缓冲(总数);
+  std::size_t 已读 = 0;
+  while (已读 < 总数) {
+    ssize_t 这次 = ::read(描述符, 缓冲.数据() + 已读, 总数 - 已读);
+    if (这次 < 0) {
+      if (errno == EINTR) continue;
+      return 结束(-errno);
+    }
+    if (这次 == 0) break;  // 文件在读时变短了：给读到的部分
+    已读 += static_cast<std::size_t>(这次);
+  }
+  return 结束(0, std::move(缓冲).成字节串(已读));
+}
+
+std::pair<整数, 列<std::pair<字符串, 爻>>> Tovra_尝试列出文件夹条目(const 字符串& 路径) {
+  using 条目列 = 列<std::pair<字符串, 爻>>;
+  int 描述符 = ::open(路径.数据(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (描述符 < 0) return {-errno, 条目列()};
+  DIR* 文件夹 = ::fdopendir(描述符);
+  if (!文件夹) {
+    int 错误号 = errno;
+    ::close(描述符);
+    return {-错误号, 条目列()};
+  }
+  std::vector<std::pair<字符串, 爻>> 条目们;
+  for (;;) {
+    errno = 0;
+    const dirent* 条目 = ::readdir(文件夹);
+    if (!条目) {
+      if (errno != 0) {
+        int 错误号 = errno;
+        ::closedir(文件夹);
+        return {-错误号, 条目列()};
+      }
+      break;
+    }
+    bool 是文件夹 = 条目->d_type == DT_DIR;
+    if (条目->d_type == DT_LNK || 条目->d_type == DT_UNKNOWN) {  // 只有这两种要跟着链接去问
+      struct stat 状态;
+      是文件夹 = ::fstatat(描述符, 条目->d_name, &状态, 0) == 0 && S_ISDIR(状态.st_mode);
+    }
+    条目们.emplace_back(字符串::复制(条目->d_name), 爻(是文件夹));
+  }
+  ::closedir(文件夹);
+  条目列 结果;
+  for (auto 位 = 条目们.rbegin(); 位 != 条目们.rend(); ++位) 结果 = 条目列::接上(std::move(*位), std::move(结果));
+  return {0, std::move(结果)};
+}
