@@ -2,7 +2,9 @@
 // 出事时经一个只有它捕捉的私有 C++ 异常类型逃回自己的尝试点；没有尝试运行接住时由根处理器报告并以 1 结束。
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -58,6 +60,12 @@ template <class T>
     细节::交给处理器(值);
   else
     细节::交给处理器(异常值(std::forward<T>(值)));
+}
+
+// 文字常量作为消息字符串抛出。
+template <std::size_t N>
+[[noreturn]] void 抛出异常(const char (&文字)[N]) {
+  细节::交给处理器(异常值(字符串::复制(std::string_view(文字, N - 1))));
 }
 
 // 尝试机制：运行 体，期间抛出而未被体内的尝试接住的值交给 处理（接一个 const 异常值&），

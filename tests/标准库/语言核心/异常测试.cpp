@@ -74,6 +74,12 @@ TEST(尝试运行, 不是消息的值只由内建尝试运行接住) {
   EXPECT_EQ(Tovra_获取当前异常处理器(), &全局异常处理器);
 }
 
+TEST(尝试运行, 抛出的文字常量当作消息) {
+  std::string 结果 = 尝试运行([]() -> std::string { 抛出异常("文字"); },
+                              [](const 字符串& 消息) { return std::string(消息.视图()); });
+  EXPECT_EQ(结果, "文字");
+}
+
 TEST(尝试运行, 之后的事故又到根处理器) {
   EXPECT_EXIT(
       {
