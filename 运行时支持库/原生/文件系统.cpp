@@ -298,7 +298,15 @@ std::pair<爻, 字符串> Tovra_查找可执行程序(const 字符串& 名字) {
 std::pair<整数, 字节串> Tovra_尝试读取文件字节串(const 字符串& 路径) {
   // 只打开一次，之后都问这个描述符，判断与读取之间路径换不了；非阻塞打开管道也不会卡住
   int 描述符 = ::open(路径.数据(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (描述符 < 0) return {-errno, 字节串()};
+  if (描述符 < 0) {
+    int 错误号 = errno;
+    // 套接字和没有驱动的设备根本打不开（ENXIO），它们同样只是“不是普通文件”
+    struct stat 状态;
+    if (错误号 == ENXIO && ::stat(路径.数据(), &状态) == 0 && !S_ISREG(状态.st_mode) &&
+        !S_ISDIR(状态.st_mode))
+      return {2, 字节串()};
+    return {-错误号, 字节串()};
+  }
   auto 结束 = [描述符](整数 状态, 字节串 字节 = 字节串()) {
     ::close(描述符);
     return std::pair<整数, 字节串>{状态, std::move(字节)};
