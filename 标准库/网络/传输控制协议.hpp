@@ -22,7 +22,7 @@ enum class 操作结果情况 { 操作成功 = 1, 暂需等待 = 2, 连接已关
 // 操作成功(T)：完成，载荷为结果；暂需等待(T)：会阻塞或连接仍在进行，载荷为原生层同时给的值；
 // 连接已关闭：对端结束了流（只有读取）；操作失败(状态)：负的 errno 或解析器代码 − 20000。
 template <class T>
-class [[nodiscard]] 操作结果 {
+class 操作结果 {
  public:
   // 值打印器读的字段：按情况取第 序号−1 个候选。
   using 字段类型 = std::variant<std::tuple<T>, std::tuple<T>, std::tuple<>, std::tuple<整数>>;
