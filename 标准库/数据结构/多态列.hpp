@@ -62,7 +62,7 @@ template <class T, class 函数>
 爻 全部符合(函数&& 判断, const 列<T>& 各元素) {
   bool 全符合 = true;
   for (const T& 元素 : 各元素)
-    if (!static_cast<bool>(static_cast<爻>(std::invoke(判断, 元素)))) 全符合 = false;
+    if (!static_cast<爻>(std::invoke(判断, 元素))) 全符合 = false;
   return 爻(全符合);
 }
 

@@ -22,7 +22,7 @@ template <class T, class 函数>
   std::vector<列<T>> 各段;
   std::vector<T> 当前;
   for (const T& 元素 : 各元素) {
-    if (static_cast<bool>(static_cast<爻>(std::invoke(判断, 元素)))) {
+    if (static_cast<爻>(std::invoke(判断, 元素))) {
       各段.push_back(列<T>::从向量(std::move(当前)));
       当前.clear();
     } else {
