@@ -187,6 +187,31 @@ TEST_F(文件系统测试, 打不开删不掉读不到时中止并写出路径) 
               "^无法打开文件夹：" + 处("文件") + "\n无法读取文件夹\n$");
 }
 
+TEST_F(文件系统测试, 写满的设备报写入失败) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "没有 /dev/full";
+  // 少量字节先进缓冲，到关闭时才写不进去：这也得算失败
+  EXPECT_EXIT(写文件(字符串::复制("/dev/full"), 字符串::复制("x")), testing::ExitedWithCode(1),
+              "^无法写入文件：/dev/full\n写入文件失败\n$");
+  EXPECT_EXIT(写文件字节串(字符串::复制("/dev/full"), 字节串::复制("x")),
+              testing::ExitedWithCode(1), "^关闭已写入文件失败\n$");
+}
+
+TEST_F(文件系统测试, 定不了大小的文件读时中止) {
+  做管道("管道");
+  字符串 管道 = 路("管道");
+  // 子进程自己先占住写端并写进几个字节，打开读端就不会等
+  auto 先写再读 = [&](auto 读法) {
+    int 写端 = ::open(处("管道").c_str(), O_RDWR);
+    if (写端 < 0 || ::write(写端, "abc", 3) != 3) std::exit(3);
+    读法(管道);
+    std::exit(0);
+  };
+  EXPECT_EXIT(先写再读([](const 字符串& 路径) { 读文件(路径); }), testing::ExitedWithCode(1),
+              "^读取文件失败\n$");
+  EXPECT_EXIT(先写再读([](const 字符串& 路径) { 读文件字节串(路径); }), testing::ExitedWithCode(1),
+              "^读取文件字节串时无法确定文件大小\n$");
+}
+
 TEST_F(文件系统测试, 删文件删掉文件与空文件夹) {
   放文件(处("f"), "x");
   std::filesystem::create_directory(处("空夹"));
