@@ -9,6 +9,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "运行时支持库/原生/值.hpp"
 
@@ -57,6 +58,12 @@ struct 是元组<std::tuple<元素...>> : std::true_type {};
 template <class 甲, class 乙>
 struct 是元组<std::pair<甲, 乙>> : std::true_type {};
 
+// 各情况字段类型不同的标记联合以变体交出字段：按当前候选打印。
+template <class T>
+struct 是变体 : std::false_type {};
+template <class... 候选>
+struct 是变体<std::variant<候选...>> : std::true_type {};
+
 template <class T>
 struct 是函数对象 : std::false_type {};
 template <class 签名>
@@ -87,6 +94,8 @@ void 打印Tovra值(const T& 值, 整数 深度 = 0) {
     印::写构造器头(static_cast<unsigned long long>(值.序号()));
     打印Tovra值(值.字段(), 深度 + 1);
     印::写(">");
+  } else if constexpr (印::是变体<类>::value) {
+    std::visit([&](const auto& 候选) { 打印Tovra值(候选, 深度); }, 值);
   } else if constexpr (印::是元组<类>::value) {
     印::写元组头(std::tuple_size_v<类>);
     std::apply(
