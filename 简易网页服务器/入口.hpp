@@ -1,0 +1,401 @@
+// 简易网页服务器的入口模块：顶层与各处理步骤在 入口.cpp；这里是其中不碰套接字、
+// 不碰文件系统的纯文字函数，单元测试直接包含本头文件。
+// 热路径上的函数按字节走，但守字符的规矩（一个字符是首字节加紧随的续字节 0x80–0xBF），
+// 结果与按字符的库操作逐字节相同。
+#pragma once
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "运行时支持库/原生/值.hpp"
+#include "标准库/数据结构/字符串术.hpp"
+
+namespace 简易网页服务器::入口 {
+
+// 程序的顶层：读命令行、监听、交给连接循环；循环结束即返回。
+void 初始化();
+
+namespace 细节 {
+
+inline bool 续字节(char 字节) {
+  const auto 值 = static_cast<unsigned char>(字节);
+  return 值 >= 0x80 && 值 <= 0xBF;
+}
+
+inline bool 全是阿斯基(std::string_view 串) {
+  for (char 字节 : 串)
+    if (static_cast<unsigned char>(字节) >= 0x80) return false;
+  return !串.empty();
+}
+
+// 阿斯基分隔符在 内容 里按字符第一次出现的字节位置（从 起 开始找）；没有时为 npos。
+// 分隔符的首字节是阿斯基，总在字符开头；只需再看配上的末尾之后不是续字节。
+inline std::size_t 找阿斯基分隔(std::string_view 分隔符, std::string_view 内容, std::size_t 起 = 0) {
+  for (std::size_t 位 = 内容.find(分隔符, 起); 位 != std::string_view::npos;
+       位 = 内容.find(分隔符, 位 + 1)) {
+    const std::size_t 尾 = 位 + 分隔符.size();
+    if (尾 == 内容.size() || !续字节(内容[尾])) return 位;
+  }
+  return std::string_view::npos;
+}
+
+// 按字符的开头测试，前缀全是阿斯基：后面紧跟续字节时那个字符更长，不算开头。
+inline bool 开头是(std::string_view 前缀, std::string_view 串) {
+  return 串.starts_with(前缀) && (串.size() == 前缀.size() || !续字节(串[前缀.size()]));
+}
+
+}  // namespace 细节
+
+// ——— 请求目标的解码与检查 ———
+
+// 内容 在 分隔符 第一次出现之前的部分；不出现时给整个 内容。
+inline 字符串 截断于(const 字符串& 分隔符, const 字符串& 内容) {
+  namespace 术 = 标准库::数据结构::字符串术;
+  if (!细节::全是阿斯基(分隔符.视图())) {  // 少见的分隔符照库的按字符算法
+    auto 位 = 术::串从左搜索单个(分隔符, 内容);
+    return 位 ? 术::获取子字符串(0, *位, 内容) : 内容;
+  }
+  const std::size_t 位 = 细节::找阿斯基分隔(分隔符.视图(), 内容.视图());
+  if (位 == std::string_view::npos) return 内容;
+  return 字符串::复制(内容.视图().substr(0, 位));
+}
+
+// 下界 ≤ 值 ≤ 上界。
+inline 爻 在闭区间(整数 值, 整数 下界, 整数 上界) { return 爻(!(值 < 下界) && !(值 > 上界)); }
+
+// 十六进制数字的值 0–15；别的字节给 −1。
+inline 整数 十六进制数字值(整数 字节) {
+  if (在闭区间(字节, 48, 57)) return 字节 - 48;
+  if (在闭区间(字节, 65, 70)) return 字节 - 65 + 10;
+  if (在闭区间(字节, 97, 102)) return 字节 - 97 + 10;
+  return -1;
+}
+
+// (0, 解码后的路径)；或 (400, 说明)：百分号后不足两字节、不是十六进制数字、解出零字节或原有零字节。
+// 从左扫，第一处错定结果；解出的字节不再扫描。
+inline std::pair<整数, 字符串> 网址百分号解码(const 字符串& 文字) {
+  const std::string_view 入 = 文字.视图();
+  const std::size_t 长 = 入.size();
+  if (入.find('%') == std::string_view::npos && std::memchr(入.data(), 0, 长) == nullptr)
+    return {0, 文字};  // 没什么可解，原样交回不复制
+  串缓冲 缓冲(长);
+  char* 出 = 缓冲.数据();
+  std::size_t 写数 = 0;
+  for (std::size_t 位 = 0; 位 < 长;) {
+    const auto 字节 = static_cast<unsigned char>(入[位]);
+    if (字节 == '%') {
+      if (位 + 2 >= 长) return {400, 字符串("网址中有不完整的百分号编码")};
+      const 整数 高 = 十六进制数字值(static_cast<unsigned char>(入[位 + 1]));
+      const 整数 低 = 十六进制数字值(static_cast<unsigned char>(入[位 + 2]));
+      if (高 < 0 || 低 < 0) return {400, 字符串("网址中有无效的百分号编码")};
+      const 整数 值 = 高 * 16 + 低;
+      if (值 == 0) return {400, 字符串("网址路径不可含有零字节")};
+      出[写数++] = static_cast<char>(值);
+      位 += 3;
+    } else if (字节 == 0) {
+      return {400, 字符串("网址路径不可含有零字节")};
+    } else {
+      出[写数++] = static_cast<char>(字节);
+      位 += 1;
+    }
+  }
+  return {0, std::move(缓冲).成字符串(写数)};
+}
+
+// 128 ≤ 字节 ≤ 191。
+inline 爻 是后续字节(整数 字节) { return 在闭区间(字节, 128, 191); }
+
+// 整段是合规的 UTF-8（无过长形式、无代理、不超过 U+10FFFF），且没有零字节。
+inline 爻 是合法八位统一码(const 字符串& 文字) {
+  const std::string_view 串 = 文字.视图();
+  const std::size_t 长 = 串.size();
+  auto 字节 = [&](std::size_t 位) { return static_cast<整数>(static_cast<unsigned char>(串[位])); };
+  for (std::size_t 位 = 0; 位 < 长;) {
+    const 整数 首 = 字节(位);
+    std::size_t 个数;
+    整数 次下, 次上;
+    if (在闭区间(首, 0x01, 0x7F)) {
+      位 += 1;
+      continue;
+    } else if (在闭区间(首, 0xC2, 0xDF)) {
+      个数 = 2, 次下 = 0x80, 次上 = 0xBF;
+    } else if (在闭区间(首, 0xE1, 0xEC) || 在闭区间(首, 0xEE, 0xEF)) {
+      个数 = 3, 次下 = 0x80, 次上 = 0xBF;
+    } else if (首 == 0xE0) {
+      个数 = 3, 次下 = 0xA0, 次上 = 0xBF;
+    } else if (首 == 0xED) {
+      个数 = 3, 次下 = 0x80, 次上 = 0x9F;
+    } else if (在闭区间(首, 0xF1, 0xF3)) {
+      个数 = 4, 次下 = 0x80, 次上 = 0xBF;
+    } else if (首 == 0xF0) {
+      个数 = 4, 次下 = 0x90, 次上 = 0xBF;
+    } else if (首 == 0xF4) {
+      个数 = 4, 次下 = 0x80, 次上 = 0x8F;
+    } else {
+      return 阴;
+    }
+    if (位 + 个数 > 长) return 阴;
+    if (!在闭区间(字节(位 + 1), 次下, 次上)) return 阴;
+    for (std::size_t 后 = 2; 后 < 个数; ++后)
+      if (!是后续字节(字节(位 + 后))) return 阴;
+    位 += 个数;
+  }
+  return 阳;
+}
+
+// 以 "/" 开头，且哪里都没有 ".." 和反斜杠。
+inline 爻 请求目标安全(const 字符串& 路径) {
+  const std::string_view 串 = 路径.视图();
+  return 爻(细节::开头是("/", 串) && 串.find("..") == std::string_view::npos &&
+           串.find('\\') == std::string_view::npos);
+}
+
+// 相对于根目录的路径："/" 给空串，去掉开头的一个 "/"，不以 "/" 开头的原样。
+inline 字符串 请求目标转相对路径(const 字符串& 路径) {
+  const std::string_view 串 = 路径.视图();
+  if (串 == "/") return 字符串();
+  if (细节::开头是("/", 串)) return 字符串::复制(串.substr(1));
+  return 路径;
+}
+
+// ——— 命令行 ———
+
+// 非空，且每个字符都是阿斯基十进制数字。
+inline 爻 端口文字有效(const 字符串& 文字) {
+  const std::string_view 串 = 文字.视图();
+  if (串.empty()) return 阴;
+  for (char 字节 : 串)
+    if (字节 < '0' || 字节 > '9') return 阴;
+  return 阳;
+}
+
+// ——— 请求行 ———
+
+// 请求行按单个空格字符切开的结果：段数，和前三段（多出的不留）。
+struct 请求行各段 {
+  std::size_t 段数 = 0;
+  std::array<std::string_view, 3> 段{};
+};
+
+// 头里第一个 CRLF 之前的部分；没有时为整个头。
+inline std::string_view 取请求行(std::string_view 头) {
+  const std::size_t 位 = 细节::找阿斯基分隔("\r\n", 头);
+  return 位 == std::string_view::npos ? 头 : 头.substr(0, 位);
+}
+
+// 空行没有段；否则每个空格字符（后面不跟续字节的空格）结束一段，空段照留。
+inline 请求行各段 切分请求行(std::string_view 行) {
+  请求行各段 结果;
+  if (行.empty()) return 结果;
+  std::size_t 段起 = 0;
+  for (std::size_t 位 = 0;; ++位) {
+    const bool 到尾 = 位 == 行.size();
+    if (到尾 || (行[位] == ' ' && (位 + 1 == 行.size() || !细节::续字节(行[位 + 1])))) {
+      if (结果.段数 < 3) 结果.段[结果.段数] = 行.substr(段起, 位 - 段起);
+      ++结果.段数;
+      段起 = 位 + 1;
+      if (到尾) break;
+    }
+  }
+  return 结果;
+}
+
+// 日志行：方法、一个空格、原样的请求目标；小于 0x20 的字节和 0x7F 写成 \xHH（小写），
+// 免得请求伪造日志行或操纵终端。
+inline 字符串 日志行(std::string_view 方法, std::string_view 目标) {
+  std::string 行;
+  行.reserve(方法.size() + 1 + 目标.size() + 16);
+  行 += 方法;
+  行 += ' ';
+  static constexpr char 数字[] = "0123456789abcdef";
+  for (char 符 : 目标) {
+    const auto 字节 = static_cast<unsigned char>(符);
+    if (字节 < 0x20 || 字节 == 0x7F) {
+      行 += "\\x";
+      行 += 数字[字节 >> 4];
+      行 += 数字[字节 & 15];
+    } else {
+      行 += 符;
+    }
+  }
+  return 字符串::复制(行);
+}
+
+// ——— 响应 ———
+
+// 头读取失败的原因短语。
+inline 字符串 失败原因(整数 状态) {
+  if (状态 == 408) return "Request Timeout";
+  if (状态 == 413) return "Content Too Large";
+  return "Bad Request";
+}
+
+// 响应头的字节数与写法：写进 目标（须有 响应头长度 个字节的地方）。
+namespace 细节 {
+inline constexpr std::string_view 头第二至四行前 =
+    "\r\nServer: tovra-simple-http-server\r\nContent-Type: ";
+inline constexpr std::string_view 长度行前 = "\r\nContent-Length: ";
+inline constexpr std::string_view 头尾 = "\r\nConnection: close\r\n\r\n";
+
+struct 十进制 {
+  char 字[24];
+  std::size_t 长;
+  explicit 十进制(整数 数) {
+    auto 结果 = std::to_chars(字, 字 + sizeof 字, 数);
+    长 = static_cast<std::size_t>(结果.ptr - 字);
+  }
+  std::string_view 视图() const { return {字, 长}; }
+};
+
+inline std::size_t 响应头长度(const 十进制& 状态, std::string_view 原因, std::string_view 种类,
+                             const 十进制& 长度) {
+  return 9 + 状态.长 + 1 + 原因.size() + 头第二至四行前.size() + 种类.size() +
+         长度行前.size() + 长度.长 + 头尾.size();
+}
+
+inline char* 写响应头(char* 处, const 十进制& 状态, std::string_view 原因, std::string_view 种类,
+                       const 十进制& 长度) {
+  for (std::string_view 段 : {std::string_view("HTTP/1.1 "), 状态.视图(), std::string_view(" "),
+                              原因, 头第二至四行前, 种类, 长度行前, 长度.视图(), 头尾}) {
+    if (!段.empty()) std::memcpy(处, 段.data(), 段.size());
+    处 += 段.size();
+  }
+  return 处;
+}
+}  // namespace 细节
+
+// 固定的五行响应头，之后一个空行。原因短语与内容种类原样放进去。
+inline 字符串 编制响应头(整数 状态, const 字符串& 原因, const 字符串& 内容种类, 整数 长度) {
+  const 细节::十进制 状态文字(状态), 长度文字(长度);
+  const std::size_t 总 = 细节::响应头长度(状态文字, 原因.视图(), 内容种类.视图(), 长度文字);
+  串缓冲 缓冲(总);
+  细节::写响应头(缓冲.数据(), 状态文字, 原因.视图(), 内容种类.视图(), 长度文字);
+  return std::move(缓冲).成字符串(总);
+}
+
+// 按文件路径的结尾（区分大小写）选内容种类；都不配时为 application/octet-stream。
+inline 字符串 资源种类(const 字符串& 文件路径) {
+  struct 行 {
+    std::string_view 后缀;
+    字符串 种类;
+  };
+  static constexpr 行 表[] = {
+      {".html", "text/html; charset=utf-8"},       {".htm", "text/html; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},         {".js", "text/javascript; charset=utf-8"},
+      {".json", "application/json; charset=utf-8"}, {".svg", "image/svg+xml"},
+      {".xml", "application/xml; charset=utf-8"},  {".txt", "text/plain; charset=utf-8"},
+      {".md", "text/plain; charset=utf-8"},
+  };
+  const std::string_view 路径 = 文件路径.视图();
+  for (const 行& 项 : 表)
+    if (路径.ends_with(项.后缀)) return 项.种类;  // 后缀全是阿斯基，按字节比与按字符比相同
+  return "application/octet-stream";
+}
+
+// ——— 目录页 ———
+
+namespace 细节 {
+// 转义后的字节追加到 出。
+inline void 追加转义(std::string& 出, std::string_view 文字) {
+  for (char 符 : 文字) {
+    switch (符) {
+      case '&': 出 += "&amp;"; break;
+      case '<': 出 += "&lt;"; break;
+      case '>': 出 += "&gt;"; break;
+      case '"': 出 += "&quot;"; break;
+      default: 出 += 符;
+    }
+  }
+}
+// 链接目标里的 "%"、"?"、"#" 写成百分号编码，别的字节不动；再做网页转义。
+inline void 追加链接(std::string& 出, std::string_view 文字) {
+  for (char 符 : 文字) {
+    switch (符) {
+      case '%': 出 += "%25"; break;
+      case '?': 出 += "%3F"; break;
+      case '#': 出 += "%23"; break;
+      case '&': 出 += "&amp;"; break;
+      case '<': 出 += "&lt;"; break;
+      case '>': 出 += "&gt;"; break;
+      case '"': 出 += "&quot;"; break;
+      default: 出 += 符;
+    }
+  }
+}
+}  // namespace 细节
+
+// "&"、"<"、">"、"\"" 依次换成实体；"&" 最先，所以换出的实体不再被转义。
+inline 字符串 转义网页文字(const 字符串& 文字) {
+  const std::string_view 串 = 文字.视图();
+  if (串.find_first_of("&<>\"") == std::string_view::npos) return 文字;
+  std::string 出;
+  出.reserve(串.size() + 16);
+  细节::追加转义(出, 串);
+  return 字符串::复制(出);
+}
+
+// 链接目标的百分号编码：只编 "%"、"?"、"#" 三个字节，使每个链接取回它自己的条目。
+inline 字符串 链接百分号编码(const 字符串& 文字) {
+  const std::string_view 串 = 文字.视图();
+  std::string 出;
+  for (char 符 : 串) {
+    if (符 == '%') 出 += "%25";
+    else if (符 == '?') 出 += "%3F";
+    else if (符 == '#') 出 += "%23";
+    else 出 += 符;
+  }
+  return 字符串::复制(出);
+}
+
+// 文件夹条目：名字与是否文件夹（跟随符号链接；查不了的算否）。
+using 目录条目 = std::pair<字符串, 爻>;
+
+// 把各条目的列表项追加到 出："." 与 ".." 不列；文件夹的显示名后加 "/"。
+inline void 追加目录条目网页(std::string& 出, std::string_view 请求目标, const 列<目录条目>& 条目) {
+  const bool 目标有尾斜杠 = 请求目标.ends_with('/');
+  for (const 目录条目& 项 : 条目) {
+    const std::string_view 名 = 项.first.视图();
+    if (名 == "." || 名 == "..") continue;
+    const bool 是文件夹 = static_cast<bool>(项.second);
+    出 += "<li><a href=\"";
+    细节::追加链接(出, 请求目标);
+    if (!目标有尾斜杠) 出 += '/';
+    细节::追加链接(出, 名);
+    if (是文件夹) 出 += '/';
+    出 += "\">";
+    细节::追加转义(出, 名);
+    if (是文件夹) 出 += '/';
+    出 += "</a></li>";
+  }
+}
+
+// 各条目的列表项，按列的顺序连在一起。
+inline 字符串 目录条目网页(const 字符串& 请求目标, const 列<目录条目>& 条目) {
+  std::string 出;
+  追加目录条目网页(出, 请求目标.视图(), 条目);
+  return 字符串::复制(出);
+}
+
+// 整个目录页写进 出（先清空）：标题与大标题是转义后的请求目标，然后是各条目。
+inline void 写目录网页(std::string& 出, std::string_view 请求目标, const 列<目录条目>& 条目) {
+  出.clear();
+  出 += "<!doctype html><html><head><meta charset=\"utf-8\"><title>目录 ";
+  细节::追加转义(出, 请求目标);
+  出 += "</title></head><body><h1>目录 ";
+  细节::追加转义(出, 请求目标);
+  出 += "</h1><ul>";
+  追加目录条目网页(出, 请求目标, 条目);
+  出 += "</ul></body></html>";
+}
+
+inline 字符串 编制目录网页(const 字符串& 请求目标, const 列<目录条目>& 条目) {
+  std::string 出;
+  写目录网页(出, 请求目标.视图(), 条目);
+  return 字符串::复制(出);
+}
+
+}  // namespace 简易网页服务器::入口
