@@ -18,18 +18,22 @@ template <class T, class 函数>
   requires 多态列::谓词<函数, T>
 列<列<T>> 元素分隔(函数&& 判断, const 列<T>& 各元素) {
   if (各元素.为空()) return {};
-  // 先收进向量，再一次建成列：不递归，长列也不压栈。
+  // 先把一段收进向量，再从后往前接成列：不递归，长列也不压栈；向量的缓冲各段轮流用。
   std::vector<列<T>> 各段;
   std::vector<T> 当前;
+  const auto 收段 = [&各段, &当前] {
+    列<T> 段;
+    for (auto 位 = 当前.rbegin(); 位 != 当前.rend(); ++位) 段 = 列<T>::接上(std::move(*位), std::move(段));
+    当前.clear();
+    各段.push_back(std::move(段));
+  };
   for (const T& 元素 : 各元素) {
-    if (static_cast<爻>(std::invoke(判断, 元素))) {
-      各段.push_back(列<T>::从向量(std::move(当前)));
-      当前.clear();
-    } else {
+    if (static_cast<爻>(std::invoke(判断, 元素)))
+      收段();
+    else
       当前.push_back(元素);
-    }
   }
-  各段.push_back(列<T>::从向量(std::move(当前)));
+  收段();
   return 列<列<T>>::从向量(std::move(各段));
 }
 

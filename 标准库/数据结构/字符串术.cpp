@@ -1,5 +1,6 @@
 #include "标准库/数据结构/字符串术.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -42,15 +43,29 @@ inline int 续字节个数(std::uint64_t 字) {
   return std::popcount(字 & ~(字 << 1) & 0x8080808080808080ull);
 }
 
+// 从 处 起 字数 个八字节里续字节的个数。各字节分头累加，字数不超过 255 时不会溢出。
+inline std::size_t 续字节个数(const char* 处, std::size_t 字数) {
+  std::uint64_t 累 = 0;
+  for (std::size_t 第 = 0; 第 < 字数; ++第) {
+    const std::uint64_t 字 = 读八字节(处 + 8 * 第);
+    累 += ((字 & ~(字 << 1)) >> 7) & 0x0101010101010101ull;
+  }
+  累 = (累 & 0x00FF00FF00FF00FFull) + ((累 >> 8) & 0x00FF00FF00FF00FFull);
+  return static_cast<std::size_t>((累 * 0x0001000100010001ull) >> 48);
+}
+
+constexpr std::size_t 一块字数 = 255;
+
 // [起, 止) 里首字节的个数。
 std::size_t 首字节数(std::string_view 串, std::size_t 起, std::size_t 止) {
   const char* 处 = 串.data();
   std::size_t 数 = 0;
   std::size_t 位 = 起;
-  for (; 位 + 32 <= 止; 位 += 32)
-    数 += 32 - 续字节个数(读八字节(处 + 位)) - 续字节个数(读八字节(处 + 位 + 8)) -
-          续字节个数(读八字节(处 + 位 + 16)) - 续字节个数(读八字节(处 + 位 + 24));
-  for (; 位 + 8 <= 止; 位 += 8) 数 += 8 - 续字节个数(读八字节(处 + 位));
+  while (止 - 位 >= 8) {
+    const std::size_t 字数 = std::min((止 - 位) / 8, 一块字数);
+    数 += 8 * 字数 - 续字节个数(处 + 位, 字数);
+    位 += 8 * 字数;
+  }
   for (; 位 < 止; ++位) 数 += !是续字节(处[位]);
   return 数;
 }
@@ -75,6 +90,13 @@ struct 走到 {
   const char* 处 = 串.data();
   std::uint64_t 已数 = 0;
   std::size_t 位 = 位置 + 1;
+  constexpr std::size_t 大步字数 = 32;
+  while (位 + 8 * 大步字数 <= 长) {
+    const std::uint64_t 本段 = 8 * 大步字数 - 续字节个数(处 + 位, 大步字数);
+    if (已数 + 本段 >= 步数) break;
+    已数 += 本段;
+    位 += 8 * 大步字数;
+  }
   while (位 + 8 <= 长) {
     const std::uint64_t 本段 = 8 - 续字节个数(读八字节(处 + 位));
     if (已数 + 本段 >= 步数) break;

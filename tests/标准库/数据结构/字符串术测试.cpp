@@ -341,7 +341,7 @@ TEST(字符串术, 与字符列上的定义处处相同) {
     return 字节;
   };
   for (int 轮 = 0; 轮 < 4000; ++轮) {
-    const std::string 内容 = 造(取(3) == 0 ? 120 : 10);
+    const std::string 内容 = 造(轮 % 200 == 0 ? 1500 : 取(3) == 0 ? 120 : 10);  // 偶尔长些，走到整块计数
     std::string 目标 = 造(3);
     if (取(1) == 0 && !内容.empty()) {  // 截内容的一段字节，常切在字符中间
       const std::size_t 起 = 取(内容.size() - 1);
@@ -383,5 +383,27 @@ TEST(字符串术, 与字符列上的定义处处相同) {
     比对([&] { return 获取子字符串(起, 止, 里); }, 参照::子串(起, 止, 内容));
     比对([&] { return 去除串开头(找, 里); }, 参照::去开头(目标, 内容));
     比对([&] { return 去除串结尾(找, 里); }, 参照::去结尾(目标, 内容));
+  }
+}
+
+// 长串按整块数字符：终点恰好落在一块的最后一个首字节上、或刚过块界时也要数对。
+TEST(字符串术, 长串在整块边界上也数得对) {
+  for (const std::string_view 字 : {"a"sv, "é"sv, "中"sv, "a\x80\x80\x80\x80\x80\x80\x80"sv}) {
+    for (const std::size_t 个数 : {255u, 256u, 257u, 2039u, 2040u, 2041u, 4100u}) {
+      std::string 内容;
+      for (std::size_t 第 = 0; 第 < 个数; ++第) 内容 += 字;
+      内容 += "z";
+      SCOPED_TRACE(testing::Message() << 可见(字) << " x " << 个数);
+      const 字符串 里 = 串(内容);
+      EXPECT_EQ(串长度(里), static_cast<整数>(个数 + 1));
+      for (const 整数 起 : {整数{31}, 整数{32}, 整数{255}, 整数{256}, 整数{257}, 整数{2040},
+                           static_cast<整数>(个数) - 1, static_cast<整数>(个数)}) {
+        if (起 > static_cast<整数>(个数)) continue;
+        SCOPED_TRACE(起);
+        EXPECT_EQ(std::string(获取子字符串(起, 起 + 2, 里).视图()), 参照::子串(起, 起 + 2, 内容));
+      }
+      EXPECT_EQ(串从左搜索单个("z", 里), static_cast<整数>(个数));
+      EXPECT_EQ(去除串结尾("z", 里).视图(), std::string_view(内容).substr(0, 内容.size() - 1));
+    }
   }
 }

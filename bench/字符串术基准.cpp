@@ -1,0 +1,131 @@
+// 字符串术按字符走的各操作在 64 KiB、1 MiB、16 MiB 的混合文字上的耗时；
+// 跑完给出每个操作 16 MiB 与 1 MiB 的耗时之比，线性的应接近 16。
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "标准库/数据结构/多态列工具.hpp"
+#include "标准库/数据结构/字符串术.hpp"
+#include "运行时支持库/原生/程序入口.hpp"
+
+using namespace 标准库::数据结构::字符串术;
+using 标准库::数据结构::多态列工具::元素分隔;
+
+namespace {
+
+constexpr std::size_t 各大小[] = {64u << 10, 1u << 20, 16u << 20};
+constexpr std::string_view 终点 = "«终点»";
+
+// ASCII 与多字节字符混排的文字，以一个独一无二的终点记号结尾（从左搜索要走完全文）。
+字符串 造文字(std::size_t 大小) {
+  static const std::string_view 词[] = {
+      "the", "quick", "path/to", "index.html", "&", "<a href=", "文件", "目录",
+      "中文字符", "数据结构", "é", "naïve", "über", "😀", "x", "Größe",
+  };
+  std::mt19937 随机(20240611);
+  std::uniform_int_distribution<std::size_t> 选(0, std::size(词) - 1);
+  std::string 文字;
+  文字.reserve(大小 + 64);
+  while (文字.size() + 终点.size() < 大小) {
+    文字 += 词[选(随机)];
+    文字 += ' ';
+  }
+  文字 += 终点;
+  return 字符串::复制(文字);
+}
+
+std::map<std::size_t, 字符串>& 文字库() {
+  static std::map<std::size_t, 字符串> 库;
+  return 库;
+}
+
+const 字符串& 文字(std::size_t 大小) { return 文字库().at(大小); }
+
+void 查找替换(benchmark::State& 状态) {
+  const 字符串& 串 = 文字(状态.range(0));
+  for (auto _ : 状态) benchmark::DoNotOptimize(串查找替换(串, "&", "&amp;"));
+  状态.SetBytesProcessed(状态.iterations() * 串.字节长度());
+}
+
+void 从左搜索(benchmark::State& 状态) {
+  const 字符串& 串 = 文字(状态.range(0));
+  const 字符串 目标 = 字符串::复制(终点);
+  for (auto _ : 状态) benchmark::DoNotOptimize(串从左搜索单个(目标, 串));
+  状态.SetBytesProcessed(状态.iterations() * 串.字节长度());
+}
+
+void 子字符串(benchmark::State& 状态) {
+  const 字符串& 串 = 文字(状态.range(0));
+  const 整数 中间 = 串长度(串) / 2;
+  for (auto _ : 状态) benchmark::DoNotOptimize(获取子字符串(中间, 中间 + 64, 串));
+  状态.SetBytesProcessed(状态.iterations() * 串.字节长度() / 2);
+}
+
+void 开头(benchmark::State& 状态) {
+  const 字符串& 串 = 文字(状态.range(0));
+  const 字符串 前缀 = 去除串结尾("»", 串);  // 另一块内存里的几乎全文，比较要走完
+  for (auto _ : 状态) benchmark::DoNotOptimize(串开头是它吗(前缀, 串));
+  状态.SetBytesProcessed(状态.iterations() * 串.字节长度());
+}
+
+void 结尾(benchmark::State& 状态) {
+  const 字符串& 串 = 文字(状态.range(0));
+  const 字符串 后缀 = 去除串开头("t", 串);
+  for (auto _ : 状态) benchmark::DoNotOptimize(串结尾是它吗(后缀, 串));
+  状态.SetBytesProcessed(状态.iterations() * 串.字节长度());
+}
+
+void 按空格分隔(benchmark::State& 状态) {
+  const 字符串& 串 = 文字(状态.range(0));
+  const auto 是空格 = [](const 字符串& 字) { return 字符串相等吗(字, " "); };
+  for (auto _ : 状态) benchmark::DoNotOptimize(元素分隔(是空格, 串转通字符(串)));
+  状态.SetBytesProcessed(状态.iterations() * 串.字节长度());
+}
+
+// 照常打印，同时记下每项每次迭代的耗时，跑完算比值。
+class 记录报告 : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& 各次) override {
+    ConsoleReporter::ReportRuns(各次);
+    for (const Run& 次 : 各次)
+      if (次.run_type == Run::RT_Iteration && !次.error_occurred)
+        耗时[次.benchmark_name()] = 次.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> 耗时;
+};
+
+}  // namespace
+
+int main(int 参数个数, char** 参数) {
+  Tovra_初始化标准库模块();
+  benchmark::Initialize(&参数个数, 参数);
+  if (benchmark::ReportUnrecognizedArguments(参数个数, 参数)) return 1;
+  for (const std::size_t 大小 : 各大小) 文字库().emplace(大小, 造文字(大小));
+
+  const std::pair<const char*, void (*)(benchmark::State&)> 各项[] = {
+      {"串查找替换", 查找替换}, {"串从左搜索单个", 从左搜索}, {"获取子字符串", 子字符串},
+      {"串开头是它吗", 开头},   {"串结尾是它吗", 结尾},       {"元素分隔(串转通字符)", 按空格分隔},
+  };
+  for (const auto& [名, 函数] : 各项) {
+    auto* 项 = benchmark::RegisterBenchmark(名, 函数)->Unit(benchmark::kMicrosecond);
+    for (const std::size_t 大小 : 各大小) 项->Arg(static_cast<std::int64_t>(大小));
+  }
+
+  记录报告 报告;
+  benchmark::RunSpecifiedBenchmarks(&报告);
+  std::printf("\n16 MiB 与 1 MiB 的耗时之比（线性时约为 16）：\n");
+  for (const auto& [名, 函数] : 各项) {
+    const std::string 前 = std::string(名) + "/";
+    const auto 大 = 报告.耗时.find(前 + std::to_string(16u << 20));
+    const auto 小 = 报告.耗时.find(前 + std::to_string(1u << 20));
+    if (大 == 报告.耗时.end() || 小 == 报告.耗时.end() || 小->second <= 0) continue;
+    std::printf("  %-24s %6.2f\n", 名, 大->second / 小->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
