@@ -1,5 +1,5 @@
 // 字符串术按字符走的各操作在 64 KiB、1 MiB、16 MiB 的混合文字上的耗时；
-// 跑完给出每个操作 16 MiB 与 1 MiB 的耗时之比，线性的应接近 16。
+// 跑完给出每个操作 16 MiB 与 1 MiB（以及 1 MiB 与 64 KiB）的耗时之比，线性的应接近 16。
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -118,13 +118,17 @@ int main(int 参数个数, char** 参数) {
 
   记录报告 报告;
   benchmark::RunSpecifiedBenchmarks(&报告);
-  std::printf("\n16 MiB 与 1 MiB 的耗时之比（线性时约为 16）：\n");
+  // 1 MiB 的两份文字还在缓存里，16 MiB 的已出了缓存，只读写内存的操作比值会高于 16；
+  // 所以另给 1 MiB 与 64 KiB 之比作对照。
+  std::printf("\n耗时之比（线性时约为 16）：  16 MiB / 1 MiB   1 MiB / 64 KiB\n");
   for (const auto& [名, 函数] : 各项) {
-    const std::string 前 = std::string(名) + "/";
-    const auto 大 = 报告.耗时.find(前 + std::to_string(16u << 20));
-    const auto 小 = 报告.耗时.find(前 + std::to_string(1u << 20));
-    if (大 == 报告.耗时.end() || 小 == 报告.耗时.end() || 小->second <= 0) continue;
-    std::printf("  %-24s %6.2f\n", 名, 大->second / 小->second);
+    const auto 取 = [&](std::size_t 大小) {
+      const auto 处 = 报告.耗时.find(std::string(名) + "/" + std::to_string(大小));
+      return 处 == 报告.耗时.end() ? 0.0 : 处->second;
+    };
+    const double 小 = 取(64u << 10), 中 = 取(1u << 20), 大 = 取(16u << 20);
+    if (小 <= 0 || 中 <= 0 || 大 <= 0) continue;
+    std::printf("  %-24s %8.2f %12.2f\n", 名, 大 / 中, 中 / 小);
   }
   benchmark::Shutdown();
   return 0;
