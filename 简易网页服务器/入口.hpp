@@ -279,20 +279,17 @@ inline 字符串 编制响应头(整数 状态, const 字符串& 原因, const �
 
 // 按文件路径的结尾（区分大小写）选内容种类；都不配时为 application/octet-stream。
 inline 字符串 资源种类(const 字符串& 文件路径) {
-  struct 行 {
-    std::string_view 后缀;
-    字符串 种类;
-  };
-  static constexpr 行 表[] = {
-      {".html", "text/html; charset=utf-8"},       {".htm", "text/html; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},         {".js", "text/javascript; charset=utf-8"},
-      {".json", "application/json; charset=utf-8"}, {".svg", "image/svg+xml"},
-      {".xml", "application/xml; charset=utf-8"},  {".txt", "text/plain; charset=utf-8"},
-      {".md", "text/plain; charset=utf-8"},
-  };
+  // 后缀全是阿斯基，按字节比与按字符比相同
   const std::string_view 路径 = 文件路径.视图();
-  for (const 行& 项 : 表)
-    if (路径.ends_with(项.后缀)) return 项.种类;  // 后缀全是阿斯基，按字节比与按字符比相同
+  if (路径.ends_with(".html")) return "text/html; charset=utf-8";
+  if (路径.ends_with(".htm")) return "text/html; charset=utf-8";
+  if (路径.ends_with(".css")) return "text/css; charset=utf-8";
+  if (路径.ends_with(".js")) return "text/javascript; charset=utf-8";
+  if (路径.ends_with(".json")) return "application/json; charset=utf-8";
+  if (路径.ends_with(".svg")) return "image/svg+xml";
+  if (路径.ends_with(".xml")) return "application/xml; charset=utf-8";
+  if (路径.ends_with(".txt")) return "text/plain; charset=utf-8";
+  if (路径.ends_with(".md")) return "text/plain; charset=utf-8";
   return "application/octet-stream";
 }
 

@@ -1,0 +1,696 @@
+// 把构建好的服务器当子进程，在临时文件夹里、空闲端口上启动，用原始套接字（逐字节比头和体）
+// 和 curl 同它说话。
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+namespace {
+
+const std::string 服务器程序 = std::string(TOVRA_BUILD_DIR) + "/tovra_简易网页服务器";
+
+std::string 读全文件(const fs::path& 路径) {
+  std::ifstream 入(路径, std::ios::binary);
+  std::ostringstream 出;
+  出 << 入.rdbuf();
+  return 出.str();
+}
+
+void 写文件(const fs::path& 路径, std::string_view 内容) {
+  fs::create_directories(路径.parent_path());
+  std::ofstream 出(路径, std::ios::binary);
+  出.write(内容.data(), static_cast<std::streamsize>(内容.size()));
+}
+
+fs::path 新临时文件夹() {
+  std::string 模板 = (fs::temp_directory_path() / "网页服务器测试.XXXXXX").string();
+  if (!::mkdtemp(模板.data())) throw std::runtime_error("mkdtemp");
+  return 模板;
+}
+
+// 绑 127.0.0.1 的 0 号端口拿一个系统给的空闲端口，随即放掉。
+int 空闲端口() {
+  int 套 = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in 址{};
+  址.sin_family = AF_INET;
+  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(套, reinterpret_cast<sockaddr*>(&址), sizeof 址);
+  socklen_t 长 = sizeof 址;
+  ::getsockname(套, reinterpret_cast<sockaddr*>(&址), &长);
+  ::close(套);
+  return ntohs(址.sin_port);
+}
+
+// 在 目录 里启动服务器；标准输出与标准错误各进一个文件。
+pid_t 启动子进程(const fs::path& 目录, const std::vector<std::string>& 参数, const fs::path& 输出,
+                 const fs::path& 错误) {
+  fs::remove(输出);
+  fs::remove(错误);
+  pid_t 号 = ::fork();
+  if (号 == 0) {
+    if (::chdir(目录.c_str()) != 0) ::_exit(127);
+    int 出 = ::open(输出.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int 错 = ::open(错误.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(出, 1);
+    ::dup2(错, 2);
+    std::vector<char*> 表{const_cast<char*>(服务器程序.c_str())};
+    for (const auto& 参 : 参数) 表.push_back(const_cast<char*>(参.c_str()));
+    表.push_back(nullptr);
+    ::execv(服务器程序.c_str(), 表.data());
+    ::_exit(127);
+  }
+  return 号;
+}
+
+struct 运行结果 {
+  int 状态 = -1;
+  std::string 标准输出, 标准错误;
+};
+
+// 跑到结束（最多十秒，过时杀掉）。
+运行结果 运行到底(const std::vector<std::string>& 参数) {
+  const fs::path 夹 = 新临时文件夹();
+  pid_t 号 = 启动子进程(夹, 参数, 夹 / "出", 夹 / "错");
+  运行结果 结果;
+  int 原始 = 0;
+  for (int 次 = 0; 次 < 1000; ++次) {
+    if (::waitpid(号, &原始, WNOHANG) == 号) break;
+    if (次 == 999) {
+      ::kill(号, SIGKILL);
+      ::waitpid(号, &原始, 0);
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  结果.状态 = WIFEXITED(原始) ? WEXITSTATUS(原始) : -1;
+  结果.标准输出 = 读全文件(夹 / "出");
+  结果.标准错误 = 读全文件(夹 / "错");
+  fs::remove_all(夹);
+  return 结果;
+}
+
+int 连到(int 端口, const char* 主机 = "127.0.0.1") {
+  int 套 = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in 址{};
+  址.sin_family = AF_INET;
+  址.sin_port = htons(static_cast<uint16_t>(端口));
+  ::inet_pton(AF_INET, 主机, &址.sin_addr);
+  if (::connect(套, reinterpret_cast<sockaddr*>(&址), sizeof 址) != 0) {
+    ::close(套);
+    return -1;
+  }
+  return 套;
+}
+
+void 全送(int 套, std::string_view 字节) {
+  while (!字节.empty()) {
+    ssize_t 数 = ::send(套, 字节.data(), 字节.size(), MSG_NOSIGNAL);
+    if (数 <= 0) return;
+    字节.remove_prefix(static_cast<std::size_t>(数));
+  }
+}
+
+// 读到对端关闭（或出错、或等了 上限 还没动静）。正常结束 记下是否以有序的关闭（而非复位）结束。
+std::string 读到关闭(int 套, std::chrono::milliseconds 上限 = 10s, bool* 正常结束 = nullptr) {
+  std::string 收;
+  char 块[65536];
+  if (正常结束) *正常结束 = false;
+  for (;;) {
+    pollfd 项{套, POLLIN, 0};
+    if (::poll(&项, 1, static_cast<int>(上限.count())) <= 0) break;
+    ssize_t 数 = ::recv(套, 块, sizeof 块, 0);
+    if (数 == 0 && 正常结束) *正常结束 = true;
+    if (数 <= 0) break;
+    收.append(块, static_cast<std::size_t>(数));
+  }
+  return 收;
+}
+
+// 依次送出各段（段间停一停，让服务器分开读到），再读完整个答复。
+std::string 请求(int 端口, const std::vector<std::string>& 各段, std::chrono::milliseconds 段间 = 0ms) {
+  int 套 = 连到(端口);
+  if (套 < 0) return "连接失败";
+  for (std::size_t 序 = 0; 序 < 各段.size(); ++序) {
+    if (序 > 0) std::this_thread::sleep_for(段间);
+    全送(套, 各段[序]);
+  }
+  std::string 收 = 读到关闭(套);
+  ::close(套);
+  return 收;
+}
+std::string 请求(int 端口, const std::string& 字节) { return 请求(端口, std::vector{字节}); }
+
+std::string 头(std::string_view 状态行, std::string_view 种类, std::size_t 长度) {
+  return "HTTP/1.1 "s + std::string(状态行) + "\r\nServer: tovra-simple-http-server\r\nContent-Type: " +
+         std::string(种类) + "\r\nContent-Length: " + std::to_string(长度) +
+         "\r\nConnection: close\r\n\r\n";
+}
+constexpr std::string_view 纯文本 = "text/plain; charset=utf-8";
+constexpr std::string_view 网页 = "text/html; charset=utf-8";
+std::string 答(std::string_view 状态行, std::string_view 种类, std::string_view 体) {
+  return 头(状态行, 种类, 体.size()) + std::string(体);
+}
+std::string 错(std::string_view 状态行, std::string_view 体) { return 答(状态行, 纯文本, 体); }
+
+// 跑 curl，交回它的标准输出（-i 时含响应头）。
+std::string curl(const std::string& 参数) {
+  std::string 命令 = "curl -s -S -g --path-as-is --max-time 20 " + 参数 + " 2>&1";
+  std::string 出;
+  if (FILE* 管 = ::popen(命令.c_str(), "r")) {
+    char 块[65536];
+    std::size_t 数;
+    while ((数 = std::fread(块, 1, sizeof 块, 管)) > 0) 出.append(块, 数);
+    ::pclose(管);
+  }
+  return 出;
+}
+
+// 正在运行的服务器子进程；析构时杀掉。
+class 服务器进程 {
+ public:
+  // 在 目录 里以 参数 启动，等到两行启动信息（或进程结束）。
+  bool 启动(const fs::path& 目录, const std::vector<std::string>& 参数, const fs::path& 输出夹) {
+    输出_ = 输出夹 / "标准输出";
+    错误_ = 输出夹 / "标准错误";
+    号_ = 启动子进程(目录, 参数, 输出_, 错误_);
+    for (int 次 = 0; 次 < 1000; ++次) {
+      std::string 出 = 标准输出();
+      if (std::count(出.begin(), 出.end(), '\n') >= 2) return true;
+      int 原始;
+      if (::waitpid(号_, &原始, WNOHANG) == 号_) {
+        号_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  std::string 标准输出() const { return 读全文件(输出_); }
+  std::string 标准错误() const { return 读全文件(错误_); }
+  bool 还活着() {
+    int 原始;
+    return 号_ > 0 && ::waitpid(号_, &原始, WNOHANG) == 0;
+  }
+  void 停() {
+    if (号_ > 0) {
+      ::kill(号_, SIGKILL);
+      ::waitpid(号_, nullptr, 0);
+      号_ = -1;
+    }
+  }
+  ~服务器进程() { 停(); }
+
+ private:
+  pid_t 号_ = -1;
+  fs::path 输出_, 错误_;
+};
+
+bool 是根用户() { return ::geteuid() == 0; }
+
+}  // namespace
+
+// ——— 命令行 ———
+
+TEST(命令行, 错误的参数以状态二结束且不碰标准输出) {
+  const std::string 端口错 = "端口必须是一至六五五三五之间的整数\n";
+  const std::string 用法 = "用法：tovra_简易网页服务器 【端口】\n";
+  struct {
+    std::vector<std::string> 参数;
+    std::string 消息;
+  } 用例[] = {
+      {{"8080", "--本机"}, 用法},
+      {{"1", "2"}, 用法},
+      {{"--本机", "1", "2"}, 用法},
+      {{"--本机", "--本机"}, 端口错},
+      {{"0"}, 端口错},
+      {{"65536"}, 端口错},
+      {{""}, 端口错},
+      {{"+80"}, 端口错},
+      {{"-1"}, 端口错},
+      {{" 80"}, 端口错},
+      {{"8o"}, 端口错},
+      {{"８０"}, 端口错},
+      {{"99999999999999999999"}, 端口错},
+      {{"--本机", "000"}, 端口错},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(testing::PrintToString(例.参数));
+    const 运行结果 结果 = 运行到底(例.参数);
+    EXPECT_EQ(结果.状态, 2);
+    EXPECT_EQ(结果.标准错误, 例.消息);
+    EXPECT_EQ(结果.标准输出, "");
+  }
+}
+
+TEST(命令行, 端口被占时监听失败以状态一结束) {
+  int 占 = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in 址{};
+  址.sin_family = AF_INET;
+  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(占, reinterpret_cast<sockaddr*>(&址), sizeof 址), 0);
+  ASSERT_EQ(::listen(占, 1), 0);
+  socklen_t 长 = sizeof 址;
+  ::getsockname(占, reinterpret_cast<sockaddr*>(&址), &长);
+  const 运行结果 结果 = 运行到底({"--本机", std::to_string(ntohs(址.sin_port))});
+  ::close(占);
+  EXPECT_EQ(结果.状态, 1);
+  EXPECT_EQ(结果.标准错误, "监听失败："s + std::strerror(EADDRINUSE) + "\n");
+  EXPECT_EQ(结果.标准输出, "");
+}
+
+TEST(命令行, 不给端口时用八千) {
+  int 占 = ::socket(AF_INET, SOCK_STREAM, 0);
+  int 开 = 1;
+  ::setsockopt(占, SOL_SOCKET, SO_REUSEADDR, &开, sizeof 开);
+  sockaddr_in 址{};
+  址.sin_family = AF_INET;
+  址.sin_port = htons(8000);
+  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(占, reinterpret_cast<sockaddr*>(&址), sizeof 址) != 0 || ::listen(占, 1) != 0) {
+    ::close(占);
+    GTEST_SKIP() << "本机的 8000 端口已被别的程序占用，无法确认默认端口";
+  }
+  // 八千被占着：两种写法都该因为它失败，而不是去监听别的端口
+  for (const std::vector<std::string>& 参数 : {std::vector<std::string>{"--本机"}, std::vector<std::string>{}}) {
+    SCOPED_TRACE(testing::PrintToString(参数));
+    const 运行结果 结果 = 运行到底(参数);
+    EXPECT_EQ(结果.状态, 1);
+    EXPECT_EQ(结果.标准错误, "监听失败："s + std::strerror(EADDRINUSE) + "\n");
+  }
+  ::close(占);
+}
+
+TEST(命令行, 启动行与所绑的地址) {
+  const fs::path 夹 = 新临时文件夹();
+  fs::create_directory(夹 / "根");
+  const std::string 根 = fs::canonical(夹 / "根").string();
+  {
+    // 带 --本机：只绑 127.0.0.1；前导零照常；第二行总写 127.0.0.1
+    服务器进程 服务器;
+    const int 端口 = 空闲端口();
+    ASSERT_TRUE(服务器.启动(根, {"--本机", "00" + std::to_string(端口)}, 夹)) << 服务器.标准错误();
+    EXPECT_EQ(服务器.标准输出(),
+              "正在提供目录：" + 根 + "\n请访问：http://127.0.0.1:" + std::to_string(端口) + "/\n");
+    EXPECT_EQ(连到(端口, "127.0.0.2"), -1);
+    EXPECT_EQ(请求(端口, "GET /x HTTP/1.1\r\n\r\n"), 错("404 Not Found", "没有找到请求的资源"));
+  }
+  {
+    // 不带：绑所有地址，127.0.0.2 也连得上（仍在回环上）
+    服务器进程 服务器;
+    const int 端口 = 空闲端口();
+    ASSERT_TRUE(服务器.启动(根, {std::to_string(端口)}, 夹)) << 服务器.标准错误();
+    EXPECT_EQ(服务器.标准输出(),
+              "正在提供目录：" + 根 + "\n请访问：http://127.0.0.1:" + std::to_string(端口) + "/\n");
+    int 套 = 连到(端口, "127.0.0.2");
+    ASSERT_GE(套, 0);
+    全送(套, "GET /x HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(读到关闭(套), 错("404 Not Found", "没有找到请求的资源"));
+    ::close(套);
+  }
+  // 范围的两端能过端口检查（端口被别人占着时就走到监听失败，同样说明过了检查）
+  for (const char* 端 : {"1", "65535"}) {
+    SCOPED_TRACE(端);
+    服务器进程 服务器;
+    if (服务器.启动(根, {"--本机", 端}, 夹)) {
+      EXPECT_EQ(服务器.标准输出(), "正在提供目录：" + 根 + "\n请访问：http://127.0.0.1:" + 端 + "/\n");
+    } else {
+      EXPECT_EQ(服务器.标准错误().rfind("监听失败：", 0), 0u) << 服务器.标准错误();
+    }
+  }
+  fs::remove_all(夹);
+}
+
+// ——— 对着一个服务中的文件夹 ———
+
+class 网页服务器 : public testing::Test {
+ protected:
+  void SetUp() override {
+    夹_ = 新临时文件夹();
+    根_ = fs::canonical(夹_) / "根";
+    写文件(根_ / "a.txt", "hello\n");
+    写文件(根_ / "style.css", "b{}");
+    写文件(根_ / "notes.md", "# n");
+    写文件(根_ / "page.htm", "<p>");
+    写文件(根_ / "data.JSON", "{}");
+    写文件(根_ / "archive.tar.gz", "gz");
+    写文件(根_ / "a?b", "问号文件");
+    写文件(根_ / "etc/hosts", "not the system one");
+    写文件(根_ / "docs/index.html", "<h1>docs</h1>");
+    fs::create_directories(根_ / "empty");
+    ASSERT_EQ(::mkfifo((根_ / "pipe").c_str(), 0644), 0);
+    for (int 次 = 0; 次 < 5; ++次) {  // 空闲端口偶尔会在启动前被别人拿走
+      端口_ = 空闲端口();
+      if (服务器_.启动(根_, {"--本机", std::to_string(端口_)}, 夹_)) return;
+    }
+    FAIL() << "服务器没能启动：" << 服务器_.标准错误();
+  }
+  void TearDown() override {
+    服务器_.停();
+    fs::remove_all(夹_);
+  }
+  std::string 取(const std::string& 方法, const std::string& 目标) {
+    return 请求(端口_, 方法 + " " + 目标 + " HTTP/1.1\r\nHost: x\r\n\r\n");
+  }
+  std::string 网址(const std::string& 路径) const {
+    return "'http://127.0.0.1:" + std::to_string(端口_) + 路径 + "'";
+  }
+  // 一个正常请求仍然照常答复。
+  void 仍然正常() {
+    EXPECT_EQ(取("GET", "/a.txt"), 答("200 OK", 纯文本, "hello\n"));
+    EXPECT_TRUE(服务器_.还活着());
+  }
+  // 按系统给出的顺序编出 文件夹 的目录页。
+  std::string 期望目录页(const fs::path& 文件夹, const std::string& 目标) {
+    std::string 页 = "<!doctype html><html><head><meta charset=\"utf-8\"><title>目录 " + 目标 +
+                    "</title></head><body><h1>目录 " + 目标 + "</h1><ul>";
+    for (const auto& 项 : fs::directory_iterator(文件夹)) {
+      std::error_code 误;
+      const std::string 名 = 项.path().filename().string() + (fs::is_directory(项.path(), 误) ? "/" : "");
+      std::string 链 = 目标 + (目标.ends_with('/') ? "" : "/") + 名, 编;
+      for (char 符 : 链)
+        编 += 符 == '%' ? "%25"s : 符 == '?' ? "%3F"s : 符 == '#' ? "%23"s : std::string(1, 符);
+      页 += "<li><a href=\"" + 编 + "\">" + 名 + "</a></li>";  // 这里的名字都不含要转义的字符
+    }
+    return 页 + "</ul></body></html>";
+  }
+
+  fs::path 夹_, 根_;
+  int 端口_ = 0;
+  服务器进程 服务器_;
+};
+
+TEST_F(网页服务器, 请求行的各种失败之后照常服务) {
+  struct {
+    std::string 请求, 期望;
+  } 用例[] = {
+      {"GET  / HTTP/1.1\r\n\r\n", 错("400 Bad Request", "无效请求行")},
+      {"GET / HTTP/1.1 \r\n\r\n", 错("400 Bad Request", "无效请求行")},
+      {"GET /\r\n\r\n", 错("400 Bad Request", "无效请求行")},
+      {"GET\t/\tHTTP/1.1\r\n\r\n", 错("400 Bad Request", "无效请求行")},
+      {"\r\n\r\n", 错("400 Bad Request", "无效请求行")},
+      {"GET / http/1.1\r\n\r\n", 错("400 Bad Request", "无效协议版本")},
+      {"POST / HTTX/1.1\r\n\r\n", 错("400 Bad Request", "无效协议版本")},
+      {"HEAD / bad\r\n\r\n", 错("400 Bad Request", "无效协议版本")},  // HEAD 也带体
+      {"HEAD / HTTP/1.1 x\r\n\r\n", 错("400 Bad Request", "无效请求行")},
+      {"get / HTTP/1.1\r\n\r\n", 错("405 Method Not Allowed", "仅支持 GET 与 HEAD")},
+      {"POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 错("405 Method Not Allowed", "仅支持 GET 与 HEAD")},
+      {"OPTIONS * HTTP/1.1\r\n\r\n", 错("405 Method Not Allowed", "仅支持 GET 与 HEAD")},
+      {"\x80\x81GET / HTTP/1.1\r\n\r\n", 错("405 Method Not Allowed", "仅支持 GET 与 HEAD")},
+      // 空格后跟续字节不切：目标是 "/a \x80"，解码后不是 UTF-8
+      {"GET /a \x80 HTTP/1.1\r\n\r\n", 错("400 Bad Request", "网址路径不是合法的 UTF-8")},
+      {"GET /a.txt HTTP/\r\n\r\n", 答("200 OK", 纯文本, "hello\n")},
+      {"GET /a.txt HTTP/1.0\r\n\r\n", 答("200 OK", 纯文本, "hello\n")},
+      {"GET /a.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\n\r\n", 答("200 OK", 纯文本, "hello\n")},
+      {"", 错("400 Bad Request", "连接提前关闭")},  // 连上就关写端
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(testing::PrintToString(例.请求));
+    int 套 = 连到(端口_);
+    ASSERT_GE(套, 0);
+    全送(套, 例.请求);
+    ::shutdown(套, SHUT_WR);
+    EXPECT_EQ(读到关闭(套), 例.期望);
+    ::close(套);
+    仍然正常();
+  }
+  // 连上什么也不送就关掉：服务器写不出答复也不在乎，接着服务
+  for (int 次 = 0; 次 < 3; ++次) ::close(连到(端口_));
+  仍然正常();
+}
+
+TEST_F(网页服务器, 目标的各种答复及其HEAD) {
+  struct {
+    std::string 目标, 期望;
+  } 用例[] = {
+      {"/a.txt", 答("200 OK", 纯文本, "hello\n")},
+      {"/a.txt?x=1", 答("200 OK", 纯文本, "hello\n")},
+      {"/a.txt#top", 答("200 OK", 纯文本, "hello\n")},
+      {"/a.txt#t?x", 答("200 OK", 纯文本, "hello\n")},
+      {"/a%2etxt", 答("200 OK", 纯文本, "hello\n")},
+      {"/a%3Fb", 答("200 OK", "application/octet-stream", "问号文件")},
+      {"//etc/hosts", 答("200 OK", "application/octet-stream", "not the system one")},
+      {"/style.css", 答("200 OK", "text/css; charset=utf-8", "b{}")},
+      {"/notes.md", 答("200 OK", 纯文本, "# n")},
+      {"/page.htm", 答("200 OK", 网页, "<p>")},
+      {"/data.JSON", 答("200 OK", "application/octet-stream", "{}")},
+      {"/archive.tar.gz", 答("200 OK", "application/octet-stream", "gz")},
+      {"/docs", 答("200 OK", 网页, "<h1>docs</h1>")},
+      {"/docs/", 答("200 OK", 网页, "<h1>docs</h1>")},
+      {"/docs/?q", 答("200 OK", 网页, "<h1>docs</h1>")},
+      {"/empty", 答("200 OK", 网页,
+                    "<!doctype html><html><head><meta charset=\"utf-8\"><title>目录 /empty</title></head>"
+                    "<body><h1>目录 /empty</h1><ul></ul></body></html>")},
+      {"/missing", 错("404 Not Found", "没有找到请求的资源")},
+      {"/a.txt/", 错("404 Not Found", "没有找到请求的资源")},
+      {"/pipe", 错("404 Not Found", "没有找到请求的资源")},
+      {"/a%zz", 错("400 Bad Request", "网址中有无效的百分号编码")},
+      {"/a%", 错("400 Bad Request", "网址中有不完整的百分号编码")},
+      {"/%00", 错("400 Bad Request", "网址路径不可含有零字节")},
+      {"/%C3%28", 错("400 Bad Request", "网址路径不是合法的 UTF-8")},
+      {"/../x", 错("400 Bad Request", "无效请求目标")},
+      {"/%2e%2e/x", 错("400 Bad Request", "无效请求目标")},
+      {"/a..b", 错("400 Bad Request", "无效请求目标")},
+      {"/a%5Cb", 错("400 Bad Request", "无效请求目标")},
+      {"*", 错("400 Bad Request", "无效请求目标")},
+      {"http://127.0.0.1/a.txt", 错("400 Bad Request", "无效请求目标")},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.目标);
+    EXPECT_EQ(取("GET", 例.目标), 例.期望);
+    // HEAD：同样的头，同样的长度，没有体
+    EXPECT_EQ(取("HEAD", 例.目标), 例.期望.substr(0, 例.期望.find("\r\n\r\n") + 4));
+  }
+  仍然正常();
+}
+
+TEST_F(网页服务器, 目录页按系统顺序逐字节且各链接取回各自的条目) {
+  const fs::path 夹 = 根_ / "列表";
+  写文件(夹 / "a.txt", "A");
+  写文件(夹 / ".hidden", "H");
+  写文件(夹 / "sub/x", "X");
+  fs::create_directory_symlink(夹 / "sub", 夹 / "链到文件夹");
+  fs::create_symlink(夹 / "不存在", 夹 / "悬空链接");  // 查不了状态的条目照普通名字列出
+  EXPECT_EQ(取("GET", "/列表/"), 答("200 OK", 网页, 期望目录页(夹, "/列表/")));
+  EXPECT_EQ(取("GET", "/列表"), 答("200 OK", 网页, 期望目录页(夹, "/列表")));
+  EXPECT_EQ(取("GET", "/%E5%88%97%E8%A1%A8?x"), 答("200 OK", 网页, 期望目录页(夹, "/列表")));
+  EXPECT_EQ(取("GET", "/"), 答("200 OK", 网页, 期望目录页(根_, "/")));
+
+  // 名字里有要转义、要编码的字节
+  const fs::path 怪 = 根_ / "a#b%c";
+  写文件(怪 / "\"x<y>&z\"", "特殊");
+  写文件(怪 / "50%", "百分");
+  写文件(怪 / "q?x", "问号");
+  写文件(怪 / "h#y", "井号");
+  写文件(怪 / "d?#%/in", "里面");
+  const std::string 页 = curl(网址("/a%23b%25c/"));
+  EXPECT_NE(页.find("<title>目录 /a#b%c/</title>"), std::string::npos) << 页;
+  EXPECT_NE(页.find("<li><a href=\"/a%23b%25c/&quot;x&lt;y&gt;&amp;z&quot;\">&quot;x&lt;y&gt;&amp;z&quot;</a></li>"),
+            std::string::npos)
+      << 页;
+  EXPECT_NE(页.find("<li><a href=\"/a%23b%25c/d%3F%23%25/\">d?#%/</a></li>"), std::string::npos) << 页;
+  std::size_t 链接数 = 0;
+  for (std::size_t 位 = 页.find("href=\""); 位 != std::string::npos; 位 = 页.find("href=\"", 位 + 1)) {
+    std::string 链 = 页.substr(位 + 6, 页.find('"', 位 + 6) - 位 - 6);
+    for (auto [实体, 字] : {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+      for (std::size_t 处; (处 = 链.find(实体)) != std::string::npos;) 链.replace(处, std::strlen(实体), 字);
+    SCOPED_TRACE(链);
+    ++链接数;
+    // 去掉基于 a#b%c 的前缀，剩下的解码后就是条目名
+    const std::string 名 = 链.substr(std::strlen("/a%23b%25c/"));
+    std::string 解;
+    for (std::size_t 序 = 0; 序 < 名.size(); ++序)
+      if (名[序] == '%') 解 += static_cast<char>(std::stoi(名.substr(序 + 1, 2), nullptr, 16)), 序 += 2;
+      else 解 += 名[序];
+    if (解.ends_with('/')) {
+      EXPECT_NE(curl(网址(链)).find("<a href=\"" + 链 + "in\">in</a>"), std::string::npos);
+    } else {
+      EXPECT_EQ(curl(网址(链)), 读全文件(怪 / 解));
+    }
+  }
+  EXPECT_EQ(链接数, 5u);
+}
+
+TEST_F(网页服务器, 日志行写方法与原样目标而控制字节转义) {
+  取("GET", "/a.txt?x=%41");
+  取("HEAD", "/missing");
+  取("GET", "/../x");
+  请求(端口_, "POST / HTTP/1.1\r\n\r\n");     // 405 不记
+  请求(端口_, "GET  / HTTP/1.1\r\n\r\n");     // 坏的请求行不记
+  请求(端口_, "GET /a\rb\nc\x1b[2J\x7f HTTP/1.1\r\n\r\n");
+  请求(端口_, "GET /\x01x\0y HTTP/1.1\r\n\r\n"s);
+  请求(端口_, "GET /\xE7\x9B\xAE\\x HTTP/1.1\r\n\r\n");
+  const std::string 出 = 服务器_.标准输出();
+  const std::string 启动行 = "正在提供目录：" + 根_.string() + "\n请访问：http://127.0.0.1:" +
+                          std::to_string(端口_) + "/\n";
+  EXPECT_EQ(出, 启动行 +
+                   "GET /a.txt?x=%41\n"
+                   "HEAD /missing\n"
+                   "GET /../x\n"
+                   "GET /a\\x0db\\x0ac\\x1b[2J\\x7f\n"
+                   "GET /\\x01x\\x00y\n"
+                   "GET /\xE7\x9B\xAE\\x\n");
+}
+
+TEST_F(网页服务器, 请求头分两次送来的结尾标记也认得) {
+  EXPECT_EQ(请求(端口_, {"GET /a.txt HTTP/1.1\r\n\r", "\n"}, 200ms), 答("200 OK", 纯文本, "hello\n"));
+  EXPECT_EQ(请求(端口_, {"GET /a.txt HTTP/1.1\r", "\n", "\r\n"}, 100ms), 答("200 OK", 纯文本, "hello\n"));
+  EXPECT_EQ(请求(端口_, {"GET /a.t", "xt HTTP/1.1\r\n\r\n"}, 100ms), 答("200 OK", 纯文本, "hello\n"));
+}
+
+TEST_F(网页服务器, 请求头过大答四一三而刚到上限的还读下去) {
+  const std::string 请求行 = "GET /a.txt HTTP/1.1\r\nX: ";
+  // 恰好 65536 个字节还没有标记：再读一次，读到标记就照常答复
+  const std::string 刚好 = 请求行 + std::string(65536 - 请求行.size(), 'a');
+  EXPECT_EQ(请求(端口_, {刚好, "\r\n\r\n"}, 300ms), 答("200 OK", 纯文本, "hello\n"));
+  // 65537 个字节没有标记：不等后面的标记
+  EXPECT_EQ(请求(端口_, {刚好 + "a", "\r\n\r\n"}, 300ms), 错("413 Content Too Large", "请求头过大"));
+  // 只用 LF 的头永远不完整
+  int 套 = 连到(端口_);
+  全送(套, std::string(70000, '\n'));
+  std::this_thread::sleep_for(100ms);
+  bool 正常结束 = false;
+  EXPECT_EQ(读到关闭(套, 10s, &正常结束), 错("413 Content Too Large", "请求头过大"));
+  EXPECT_TRUE(正常结束);  // 超出的部分也在关闭前读掉了
+  ::close(套);
+  仍然正常();
+}
+
+TEST_F(网页服务器, 五秒没有动静答四零八) {
+  int 套 = 连到(端口_);
+  全送(套, "GET /a.txt HTTP/1.1\r\n");
+  const auto 起 = std::chrono::steady_clock::now();
+  EXPECT_EQ(读到关闭(套, 15s), 错("408 Request Timeout", "读取请求超时"));
+  EXPECT_GE(std::chrono::steady_clock::now() - 起, 4500ms);
+  ::close(套);
+  仍然正常();
+}
+
+TEST_F(网页服务器, 慢慢送的请求头在接受后六十秒答四零八) {
+  // 每两秒送一个字节，每次等待都不会超过五秒；整个头的期限仍从接受起算
+  int 套 = 连到(端口_);
+  全送(套, "GET /a.txt HTTP/1.1\r\nX: ");
+  const auto 起 = std::chrono::steady_clock::now();
+  std::string 收;
+  for (int 次 = 0; 次 < 50 && 收.empty(); ++次) {
+    全送(套, "a");
+    pollfd 项{套, POLLIN, 0};
+    if (::poll(&项, 1, 2000) > 0) 收 = 读到关闭(套);
+  }
+  const auto 用时 = std::chrono::steady_clock::now() - 起;
+  EXPECT_EQ(收, 错("408 Request Timeout", "读取请求超时"));
+  EXPECT_GE(用时, 58s);
+  EXPECT_LE(用时, 75s);  // 没有整头期限的话，要送完五十个字节再等五秒才会答
+  ::close(套);
+  仍然正常();
+}
+
+TEST_F(网页服务器, 带请求体的POST也收得到完整的四零五) {
+  写文件(夹_ / "体", std::string(64 * 1024, 'x'));
+  for (int 次 = 0; 次 < 5; ++次) {
+    SCOPED_TRACE(次);
+    // 去掉 Expect 头，curl 不等 100 就把体全送来
+    EXPECT_EQ(curl("-i -H 'Expect:' --data-binary @" + (夹_ / "体").string() + " " + 网址("/a.txt")),
+              错("405 Method Not Allowed", "仅支持 GET 与 HEAD"));
+  }
+  // 同一件事用原始套接字：头和体一次送出，送完之前不读。服务器关闭前读掉了没读的体，
+  // 所以连接以有序的关闭结束；留着不读的话内核发复位，有的系统上客户连已到的答复也收不到
+  for (std::size_t 体长 : {std::size_t{65536}, std::size_t{256 * 1024}}) {
+    SCOPED_TRACE(体长);
+    int 套 = 连到(端口_);
+    全送(套, "POST /a.txt HTTP/1.1\r\nContent-Length: " + std::to_string(体长) + "\r\n\r\n" +
+                 std::string(体长, 'y'));
+    std::this_thread::sleep_for(100ms);
+    bool 正常结束 = false;
+    EXPECT_EQ(读到关闭(套, 10s, &正常结束), 错("405 Method Not Allowed", "仅支持 GET 与 HEAD"));
+    EXPECT_TRUE(正常结束);
+    ::close(套);
+  }
+  仍然正常();
+}
+
+TEST_F(网页服务器, 大文件逐字节送到且可连着取) {
+  std::string 大(3 * 1024 * 1024 + 7, '\0');
+  for (std::size_t 序 = 0; 序 < 大.size(); ++序) 大[序] = static_cast<char>(序 * 131 % 251);
+  写文件(根_ / "big.bin", 大);
+  写文件(根_ / "mid.bin", 大.substr(0, 100 * 1024));
+  for (int 次 = 0; 次 < 2; ++次) {
+    EXPECT_EQ(取("GET", "/big.bin"), 答("200 OK", "application/octet-stream", 大));
+    EXPECT_EQ(取("GET", "/mid.bin"), 答("200 OK", "application/octet-stream", 大.substr(0, 100 * 1024)));
+  }
+  EXPECT_EQ(取("HEAD", "/big.bin"), 头("200 OK", "application/octet-stream", 大.size()));
+  EXPECT_EQ(curl(网址("/big.bin")), 大);
+}
+
+TEST_F(网页服务器, 读不了的东西各得一个错误答复而服务器不停) {
+  // index.html 是文件夹、是管道：500；悬空的 index.html 链接：当作没有，给目录页
+  写文件(根_ / "idx-dir/index.html/x", "x");
+  fs::create_directories(根_ / "idx-pipe");
+  ASSERT_EQ(::mkfifo((根_ / "idx-pipe/index.html").c_str(), 0644), 0);
+  fs::create_directories(根_ / "idx-dangling");
+  fs::create_symlink(根_ / "没有", 根_ / "idx-dangling/index.html");
+  fs::create_symlink(根_ / "没有", 根_ / "dangling");
+  fs::create_symlink(根_ / "pipe", 根_ / "link-to-pipe");
+  struct {
+    std::string 目标, 期望;
+  } 用例[] = {
+      {"/idx-dir/", 错("500 Internal Server Error", "目录的 index.html 不是普通文件")},
+      {"/idx-pipe", 错("500 Internal Server Error", "目录的 index.html 不是普通文件")},
+      {"/idx-dangling/", 答("200 OK", 网页, 期望目录页(根_ / "idx-dangling", "/idx-dangling/"))},
+      {"/dangling", 错("404 Not Found", "没有找到请求的资源")},
+      {"/link-to-pipe", 错("404 Not Found", "没有找到请求的资源")},
+      {"/idx-pipe/index.html", 错("404 Not Found", "没有找到请求的资源")},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.目标);
+    EXPECT_EQ(取("GET", 例.目标), 例.期望);
+    EXPECT_EQ(取("HEAD", 例.目标), 例.期望.substr(0, 例.期望.find("\r\n\r\n") + 4));
+    仍然正常();
+  }
+  // 有人在写的管道也一样，不会卡住
+  int 写端 = ::open((根_ / "pipe").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(写端, 0);
+  ASSERT_EQ(::write(写端, "data", 4), 4);
+  EXPECT_EQ(取("GET", "/pipe"), 错("404 Not Found", "没有找到请求的资源"));
+  ::close(写端);
+  仍然正常();
+}
+
+TEST_F(网页服务器, 没有权限的文件与文件夹答四零三) {
+  if (是根用户()) GTEST_SKIP() << "以 root 运行时权限位拦不住读取，这里测不出无权限的情形";
+  写文件(根_ / "secret.txt", "s");
+  ::chmod((根_ / "secret.txt").c_str(), 0);
+  写文件(根_ / "locked/a", "a");
+  ::chmod((根_ / "locked").c_str(), 0311);  // 能进不能列
+  写文件(根_ / "locked-idx/index.html", "i");
+  ::chmod((根_ / "locked-idx").c_str(), 0311);
+  EXPECT_EQ(取("GET", "/secret.txt"), 错("403 Forbidden", "没有权限读取请求的资源"));
+  EXPECT_EQ(取("GET", "/locked/"), 错("403 Forbidden", "没有权限列出请求的目录"));
+  EXPECT_EQ(取("GET", "/locked/a"), 答("200 OK", "application/octet-stream", "a"));
+  EXPECT_EQ(取("GET", "/locked-idx/"), 答("200 OK", 网页, "i"));
+  ::chmod((根_ / "locked").c_str(), 0755);
+  ::chmod((根_ / "locked-idx").c_str(), 0755);
+  仍然正常();
+}
