@@ -234,7 +234,7 @@ bool 是根用户() { return ::geteuid() == 0; }
 
 // ——— 命令行 ———
 
-TEST(命令行, 错误的参数以状态二结束且不碰标准输出) {
+TEST(网页服务器命令行, 错误的参数以状态二结束且不碰标准输出) {
   const std::string 端口错 = "端口必须是一至六五五三五之间的整数\n";
   const std::string 用法 = "用法：tovra_简易网页服务器 【端口】\n";
   struct {
@@ -265,7 +265,7 @@ TEST(命令行, 错误的参数以状态二结束且不碰标准输出) {
   }
 }
 
-TEST(命令行, 端口被占时监听失败以状态一结束) {
+TEST(网页服务器命令行, 端口被占时监听失败以状态一结束) {
   int 占 = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in 址{};
   址.sin_family = AF_INET;
@@ -281,7 +281,7 @@ TEST(命令行, 端口被占时监听失败以状态一结束) {
   EXPECT_EQ(结果.标准输出, "");
 }
 
-TEST(命令行, 不给端口时用八千) {
+TEST(网页服务器命令行, 不给端口时用八千) {
   int 占 = ::socket(AF_INET, SOCK_STREAM, 0);
   int 开 = 1;
   ::setsockopt(占, SOL_SOCKET, SO_REUSEADDR, &开, sizeof 开);
@@ -303,7 +303,7 @@ TEST(命令行, 不给端口时用八千) {
   ::close(占);
 }
 
-TEST(命令行, 启动行与所绑的地址) {
+TEST(网页服务器命令行, 启动行与所绑的地址) {
   const fs::path 夹 = 新临时文件夹();
   fs::create_directory(夹 / "根");
   const std::string 根 = fs::canonical(夹 / "根").string();
@@ -642,6 +642,40 @@ TEST_F(网页服务器, 大文件逐字节送到且可连着取) {
   }
   EXPECT_EQ(取("HEAD", "/big.bin"), 头("200 OK", "application/octet-stream", 大.size()));
   EXPECT_EQ(curl(网址("/big.bin")), 大);
+}
+
+TEST_F(网页服务器, 写不动或被复位时悄悄放弃并接着服务) {
+  const std::string 大(16 * 1024 * 1024, 'z');
+  写文件(根_ / "huge.bin", 大);
+  const std::string 要 = "GET /huge.bin HTTP/1.1\r\n\r\n";
+  // 读了一点就复位：写失败不报，接着服务
+  {
+    int 套 = 连到(端口_);
+    全送(套, 要);
+    char 块[1024];
+    ASSERT_GT(::recv(套, 块, sizeof 块, 0), 0);
+    linger 立即{1, 0};
+    ::setsockopt(套, SOL_SOCKET, SO_LINGER, &立即, sizeof 立即);
+    ::close(套);
+    仍然正常();
+  }
+  // 一直不读：五秒写不动就放弃，下一个连接等这么久之后照常答复
+  int 套 = ::socket(AF_INET, SOCK_STREAM, 0);
+  int 小 = 4096;
+  ::setsockopt(套, SOL_SOCKET, SO_RCVBUF, &小, sizeof 小);
+  sockaddr_in 址{};
+  址.sin_family = AF_INET;
+  址.sin_port = htons(static_cast<uint16_t>(端口_));
+  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(套, reinterpret_cast<sockaddr*>(&址), sizeof 址), 0);
+  全送(套, 要);
+  std::this_thread::sleep_for(200ms);
+  const auto 起 = std::chrono::steady_clock::now();
+  EXPECT_EQ(取("GET", "/a.txt"), 答("200 OK", 纯文本, "hello\n"));
+  EXPECT_GE(std::chrono::steady_clock::now() - 起, 4s);
+  EXPECT_LT(读到关闭(套).size(), 大.size());  // 放弃了：没送完
+  ::close(套);
+  EXPECT_TRUE(服务器_.还活着());
 }
 
 TEST_F(网页服务器, 读不了的东西各得一个错误答复而服务器不停) {
