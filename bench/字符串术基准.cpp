@@ -2,6 +2,7 @@
 // 跑完给出每个操作 16 MiB 与 1 MiB（以及 1 MiB 与 64 KiB）的耗时之比，线性的应接近 16。
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -39,52 +40,78 @@ constexpr std::string_view 终点 = "«终点»";
   return 字符串::复制(文字);
 }
 
-std::map<std::size_t, 字符串>& 文字库() {
-  static std::map<std::size_t, 字符串> 库;
+// 每种大小备足多份各自分配的文字（合计不少于 64 MiB），每次迭代轮换一份：
+// 各大小都从内存读，比值量的是工作量，而不是小文字还在缓存里。
+constexpr std::size_t 每组至少 = 64u << 20;
+
+struct 文字组 {
+  std::vector<字符串> 全文, 前缀, 后缀;
+};
+
+std::map<std::size_t, 文字组>& 文字库() {
+  static std::map<std::size_t, 文字组> 库;
   return 库;
 }
 
-const 字符串& 文字(std::size_t 大小) { return 文字库().at(大小); }
+void 备文字(std::size_t 大小) {
+  const 字符串 原 = 造文字(大小);
+  文字组& 组 = 文字库()[大小];
+  for (std::size_t 份 = 0; 份 < std::max<std::size_t>(2, 每组至少 / 大小); ++份) {
+    组.全文.push_back(字符串::复制(原.视图()));
+    组.前缀.push_back(字符串::复制(去除串结尾("»", 原).视图()));  // 几乎全文，比较要走完
+    组.后缀.push_back(字符串::复制(去除串开头("t", 原).视图()));
+  }
+}
+
+// 轮换着取第 轮 份。
+const 字符串& 取(const std::vector<字符串>& 各份, std::size_t 轮) { return 各份[轮 % 各份.size()]; }
+const 文字组& 组(const benchmark::State& 状态) { return 文字库().at(状态.range(0)); }
 
 void 查找替换(benchmark::State& 状态) {
-  const 字符串& 串 = 文字(状态.range(0));
-  for (auto _ : 状态) benchmark::DoNotOptimize(串查找替换(串, "&", "&amp;"));
-  状态.SetBytesProcessed(状态.iterations() * 串.字节长度());
+  std::size_t 轮 = 0;
+  for (auto _ : 状态) benchmark::DoNotOptimize(串查找替换(取(组(状态).全文, 轮++), "&", "&amp;"));
+  状态.SetBytesProcessed(状态.iterations() * 状态.range(0));
 }
 
 void 从左搜索(benchmark::State& 状态) {
-  const 字符串& 串 = 文字(状态.range(0));
   const 字符串 目标 = 字符串::复制(终点);
-  for (auto _ : 状态) benchmark::DoNotOptimize(串从左搜索单个(目标, 串));
-  状态.SetBytesProcessed(状态.iterations() * 串.字节长度());
+  std::size_t 轮 = 0;
+  for (auto _ : 状态) benchmark::DoNotOptimize(串从左搜索单个(目标, 取(组(状态).全文, 轮++)));
+  状态.SetBytesProcessed(状态.iterations() * 状态.range(0));
 }
 
 void 子字符串(benchmark::State& 状态) {
-  const 字符串& 串 = 文字(状态.range(0));
-  const 整数 中间 = 串长度(串) / 2;
-  for (auto _ : 状态) benchmark::DoNotOptimize(获取子字符串(中间, 中间 + 64, 串));
-  状态.SetBytesProcessed(状态.iterations() * 串.字节长度() / 2);
+  const 整数 中间 = 串长度(组(状态).全文.front()) / 2;
+  std::size_t 轮 = 0;
+  for (auto _ : 状态)
+    benchmark::DoNotOptimize(获取子字符串(中间, 中间 + 64, 取(组(状态).全文, 轮++)));
+  状态.SetBytesProcessed(状态.iterations() * 状态.range(0) / 2);
 }
 
 void 开头(benchmark::State& 状态) {
-  const 字符串& 串 = 文字(状态.range(0));
-  const 字符串 前缀 = 去除串结尾("»", 串);  // 另一块内存里的几乎全文，比较要走完
-  for (auto _ : 状态) benchmark::DoNotOptimize(串开头是它吗(前缀, 串));
-  状态.SetBytesProcessed(状态.iterations() * 串.字节长度());
+  std::size_t 轮 = 0;
+  for (auto _ : 状态) {
+    const std::size_t 这份 = 轮++;
+    benchmark::DoNotOptimize(串开头是它吗(取(组(状态).前缀, 这份), 取(组(状态).全文, 这份)));
+  }
+  状态.SetBytesProcessed(状态.iterations() * 状态.range(0));
 }
 
 void 结尾(benchmark::State& 状态) {
-  const 字符串& 串 = 文字(状态.range(0));
-  const 字符串 后缀 = 去除串开头("t", 串);
-  for (auto _ : 状态) benchmark::DoNotOptimize(串结尾是它吗(后缀, 串));
-  状态.SetBytesProcessed(状态.iterations() * 串.字节长度());
+  std::size_t 轮 = 0;
+  for (auto _ : 状态) {
+    const std::size_t 这份 = 轮++;
+    benchmark::DoNotOptimize(串结尾是它吗(取(组(状态).后缀, 这份), 取(组(状态).全文, 这份)));
+  }
+  状态.SetBytesProcessed(状态.iterations() * 状态.range(0));
 }
 
 void 按空格分隔(benchmark::State& 状态) {
-  const 字符串& 串 = 文字(状态.range(0));
   const auto 是空格 = [](const 字符串& 字) { return 字符串相等吗(字, " "); };
-  for (auto _ : 状态) benchmark::DoNotOptimize(元素分隔(是空格, 串转通字符(串)));
-  状态.SetBytesProcessed(状态.iterations() * 串.字节长度());
+  std::size_t 轮 = 0;
+  for (auto _ : 状态)
+    benchmark::DoNotOptimize(元素分隔(是空格, 串转通字符(取(组(状态).全文, 轮++))));
+  状态.SetBytesProcessed(状态.iterations() * 状态.range(0));
 }
 
 // 照常打印，同时记下每项每次迭代的耗时，跑完算比值。
@@ -105,7 +132,7 @@ int main(int 参数个数, char** 参数) {
   Tovra_初始化标准库模块();
   benchmark::Initialize(&参数个数, 参数);
   if (benchmark::ReportUnrecognizedArguments(参数个数, 参数)) return 1;
-  for (const std::size_t 大小 : 各大小) 文字库().emplace(大小, 造文字(大小));
+  for (const std::size_t 大小 : 各大小) 备文字(大小);
 
   const std::pair<const char*, void (*)(benchmark::State&)> 各项[] = {
       {"串查找替换", 查找替换}, {"串从左搜索单个", 从左搜索}, {"获取子字符串", 子字符串},
@@ -118,8 +145,7 @@ int main(int 参数个数, char** 参数) {
 
   记录报告 报告;
   benchmark::RunSpecifiedBenchmarks(&报告);
-  // 1 MiB 的两份文字还在缓存里，16 MiB 的已出了缓存，只读写内存的操作比值会高于 16；
-  // 所以另给 1 MiB 与 64 KiB 之比作对照。
+  // 另给 1 MiB 与 64 KiB 之比作对照。
   std::printf("\n耗时之比（线性时约为 16）：  16 MiB / 1 MiB   1 MiB / 64 KiB\n");
   for (const auto& [名, 函数] : 各项) {
     const auto 取 = [&](std::size_t 大小) {
