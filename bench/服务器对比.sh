@@ -6,19 +6,44 @@
 # 用法：bench/服务器对比.sh
 # 环境变量：BUILD_DIR   构建目录（默认 build，用 scripts/build.sh 构建；别的目录用 cmake 构建）
 #           BENCH_NO_BUILD=1  不构建，直接用 BUILD_DIR 里已有的程序
-#           ROUNDS      轮数（3 到 9，默认 3）
-#           DURATION    每次 wrk 的秒数（1 到 30，默认 3）
+#           ROUNDS      轮数（3 到 9，默认 5）
+#           DURATION    每次 wrk 的秒数（1 到 30，默认 2）
+#           PIN=1       （至少 6 核时）把两个服务器钉在同一个核上、wrk 钉在另外四个核上
+#           CASES       只跑这几种情形（表里的行号，从 1 起，空格分开；默认全跑）
 set -euo pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 repo=$PWD
 
 BUILD_DIR=${BUILD_DIR:-build}
-ROUNDS=${ROUNDS:-3}
-DURATION=${DURATION:-3}
+ROUNDS=${ROUNDS:-5}
+DURATION=${DURATION:-2}
 # 负载必须有界：轮数与时长都限定范围
 [[ $ROUNDS =~ ^[0-9]+$ ]] && ((ROUNDS >= 3 && ROUNDS <= 9)) || { echo "ROUNDS 须在 3 到 9 之间" >&2; exit 2; }
 [[ $DURATION =~ ^[0-9]+$ ]] && ((DURATION >= 1 && DURATION <= 30)) || { echo "DURATION 须在 1 到 30 之间" >&2; exit 2; }
+
+# 情形：名称|路径|连接数|wrk 线程数|单位（rps 或 mibs）|目标比值（- 为只作参考）
+cases=(
+  "1 KiB 文件|/1k.txt|1|1|rps|1.2"
+  "1 KiB 文件|/1k.txt|32|4|rps|1.4"
+  "404|/nope.txt|1|1|rps|1.0"
+  "404|/nope.txt|32|4|rps|1.1"
+  "1000 条目列表|/list1000/|1|1|rps|2.0"
+  "1000 条目列表|/list1000/|32|4|rps|2.0"
+  "16 KiB 网页|/page.html|32|4|rps|-"
+  "1 MiB 文件|/1m.bin|1|1|mibs|-"
+  "100 MiB 文件|/100m.bin|1|1|mibs|0.8"
+)
+
+# 只跑选中的情形
+if [ -n "${CASES:-}" ]; then
+  chosen=()
+  for n in $CASES; do
+    [[ $n =~ ^[0-9]+$ ]] && ((n >= 1 && n <= ${#cases[@]})) || { echo "CASES 里的 $n 不是 1 到 ${#cases[@]} 之间的行号" >&2; exit 2; }
+    chosen+=("${cases[n - 1]}")
+  done
+  cases=("${chosen[@]}")
+fi
 
 bash scripts/deps.sh wrk nginx
 if [ "${BENCH_NO_BUILD:-0}" != 1 ]; then
@@ -32,6 +57,17 @@ fi
 case $BUILD_DIR in /*) bin=$BUILD_DIR/tovra_简易网页服务器 ;; *) bin=$repo/$BUILD_DIR/tovra_简易网页服务器 ;; esac
 [ -x "$bin" ] || { echo "找不到服务器程序：$bin" >&2; exit 1; }
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+
+# 钉核：两个服务器轮流用同一个核，wrk 不和它们抢；调度器来回搬进程的抖动也少了
+if [ "${PIN:-0}" = 1 ] && [ "$(nproc)" -ge 6 ] && command -v taskset >/dev/null; then
+  server_cpus=(taskset -c 1)
+  wrk_cpus=(taskset -c 2-5)
+  pin_note="两个服务器都钉在 CPU 1，wrk 钉在 CPU 2-5"
+else
+  pin_note=不钉核
+  server_cpus=()
+  wrk_cpus=()
+fi
 
 tmp=$(mktemp -d /tmp/tovra-bench.XXXXXX)
 # nginx 的工作进程以 nobody 身份读文件，临时目录要让它进得去
@@ -104,9 +140,9 @@ http {
 }
 EOF
 
-(cd "$tree" && exec "$bin" --本机 "$ours_port") >"$tmp/ours.log" 2>"$tmp/ours.err" &
+(cd "$tree" && exec "${server_cpus[@]}" "$bin" --本机 "$ours_port") >"$tmp/ours.log" 2>"$tmp/ours.err" &
 ours_pid=$!
-"$nginx_bin" -p "$ngx/" -e "$ngx/error.log" -c "$ngx/nginx.conf" >"$ngx/stdout.log" 2>&1 &
+"${server_cpus[@]}" "$nginx_bin" -p "$ngx/" -e "$ngx/error.log" -c "$ngx/nginx.conf" >"$ngx/stdout.log" 2>&1 &
 nginx_pid=$!
 
 url_ours=http://127.0.0.1:$ours_port
@@ -153,25 +189,12 @@ done = function(summary, latency, requests)
 end
 EOF
 
-# 情形：名称|路径|连接数|wrk 线程数|单位（rps 或 mibs）|目标比值（- 为只作参考）
-cases=(
-  "1 KiB 文件|/1k.txt|1|1|rps|1.2"
-  "1 KiB 文件|/1k.txt|32|4|rps|1.4"
-  "404|/nope.txt|1|1|rps|1.0"
-  "404|/nope.txt|32|4|rps|1.1"
-  "1000 条目列表|/list1000/|1|1|rps|2.0"
-  "1000 条目列表|/list1000/|32|4|rps|2.0"
-  "16 KiB 网页|/page.html|32|4|rps|-"
-  "1 MiB 文件|/1m.bin|1|1|mibs|-"
-  "100 MiB 文件|/100m.bin|1|1|mibs|0.8"
-)
-
 declare -A results=() problems=()
 run_one() { # 情形序号 服务器
   local i=$1 srv=$2 name path conns threads unit goal u out line req bytes dur econn eread ewrite estatus etimeout v bad
   IFS='|' read -r name path conns threads unit goal <<<"${cases[$i]}"
   u=url_$srv
-  out=$(timeout $((DURATION + 30)) wrk -t "$threads" -c "$conns" -d "${DURATION}s" --timeout 10s \
+  out=$(timeout $((DURATION + 30)) "${wrk_cpus[@]}" wrk -t "$threads" -c "$conns" -d "${DURATION}s" --timeout 10s \
     -H 'Connection: close' -s "$tmp/report.lua" "${!u}$path" 2>&1) || { echo "wrk 失败：$out" >&2; exit 1; }
   line=$(grep '^RESULT ' <<<"$out") || { echo "wrk 没有给出结果：$out" >&2; exit 1; }
   read -r _ req bytes dur econn eread ewrite estatus etimeout <<<"$line"
@@ -191,7 +214,7 @@ run_one() { # 情形序号 服务器
 }
 
 echo "机器：$(nproc) 核，$(uname -r)；$("$nginx_bin" -v 2>&1)；$(wrk -v 2>&1 | head -1 | cut -d' ' -f1-2)"
-echo "每次 ${DURATION} 秒，${ROUNDS} 轮，两边交替先后；共 ${#cases[@]} 种情形。"
+echo "每次 ${DURATION} 秒，${ROUNDS} 轮，两边交替先后；共 ${#cases[@]} 种情形；$pin_note。"
 for ((r = 1; r <= ROUNDS; r++)); do
   echo "第 $r 轮……"
   for i in "${!cases[@]}"; do
@@ -205,7 +228,7 @@ hwm_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$ours_pid/status")
 rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$ours_pid/status")
 log_lines=$(wc -l <"$tmp/ours.log")
 
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else printf "%.1f\n", (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else printf "%.10g\n", (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 pad() { # 按显示宽度补空格（汉字算两列）
   local s=$1 w=$2 chars bytes width
   chars=${#s}
@@ -213,16 +236,21 @@ pad() { # 按显示宽度补空格（汉字算两列）
   width=$((chars + (bytes - chars) / 2))
   printf '%s%*s' "$s" $((w > width ? w - width : 0)) ''
 }
-row() { pad "$1" 16; pad "$2" 6; pad "$3" 16; pad "$4" 16; pad "$5" 8; pad "$6" 8; printf '%s\n' "$7"; }
+row() { pad "$1" 16; pad "$2" 6; pad "$3" 16; pad "$4" 16; pad "$5" 8; pad "$6" 12; pad "$7" 8; printf '%s\n' "$8"; }
 
 echo
-row 情形 连接 我们的 nginx 比值 目标 结论
-row ---- ---- ------ ----- ---- ---- ----
+# 比值是两个中位数之比；同一轮里两边紧挨着跑，逐轮比值的中位数受机器忽快忽慢的影响小些，一并列出
+row 情形 连接 我们的 nginx 比值 逐轮比中位 目标 结论
+row ---- ---- ------ ----- ---- ---------- ---- ----
 for i in "${!cases[@]}"; do
   IFS='|' read -r name path conns threads unit goal <<<"${cases[$i]}"
   mo=$(median <<<"${results[$i,ours]}")
   mn=$(median <<<"${results[$i,nginx]}")
   ratio=$(awk -v a="$mo" -v b="$mn" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+  paired=$(awk -v a="${results[$i,ours]}" -v b="${results[$i,nginx]}" 'BEGIN {
+    n = split(a, x, " "); split(b, y, " ")
+    for (k = 1; k <= n; k++) printf "%.4f ", (y[k] > 0 ? x[k] / y[k] : 0) }' | median)
+  paired=$(awk -v p="$paired" 'BEGIN { printf "%.2f", p }')
   if [ "$unit" = mibs ]; then sfx=" MiB/s"; else sfx=" 次/秒"; fi
   if [ "$goal" = - ]; then
     g=参考; verdict=
@@ -230,7 +258,7 @@ for i in "${!cases[@]}"; do
     g=">= ${goal}"
     if awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r >= g) }'; then verdict=达到; else verdict=未达; fi
   fi
-  row "$name" "$conns" "$mo$sfx" "$mn$sfx" "$ratio" "$g" "$verdict"
+  row "$name" "$conns" "$mo$sfx" "$mn$sfx" "$ratio" "$paired" "$g" "$verdict"
 done
 limit_kb=$(((100 + 16) * 1024))
 if ((hwm_kb <= limit_kb)); then verdict=达到; else verdict=未达; fi
