@@ -296,31 +296,40 @@ inline 字符串 资源种类(const 字符串& 文件路径) {
 // ——— 目录页 ———
 
 namespace 细节 {
+// 网页文字里要换成实体的四个字节；别的字节给空。
+inline std::string_view 网页实体(char 符) {
+  switch (符) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: return {};
+  }
+}
+// 链接目标里要百分号编码的三个字节；别的字节给空。
+inline std::string_view 链接编码(char 符) {
+  switch (符) {
+    case '%': return "%25";
+    case '?': return "%3F";
+    case '#': return "%23";
+    default: return {};
+  }
+}
 // 转义后的字节追加到 出。
 inline void 追加转义(std::string& 出, std::string_view 文字) {
   for (char 符 : 文字) {
-    switch (符) {
-      case '&': 出 += "&amp;"; break;
-      case '<': 出 += "&lt;"; break;
-      case '>': 出 += "&gt;"; break;
-      case '"': 出 += "&quot;"; break;
-      default: 出 += 符;
-    }
+    const std::string_view 实体 = 网页实体(符);
+    if (实体.empty()) 出 += 符;
+    else 出 += 实体;
   }
 }
-// 链接目标里的 "%"、"?"、"#" 写成百分号编码，别的字节不动；再做网页转义。
+// 链接目标：先百分号编码那三个字节，再做网页转义（两者不相交）。
 inline void 追加链接(std::string& 出, std::string_view 文字) {
   for (char 符 : 文字) {
-    switch (符) {
-      case '%': 出 += "%25"; break;
-      case '?': 出 += "%3F"; break;
-      case '#': 出 += "%23"; break;
-      case '&': 出 += "&amp;"; break;
-      case '<': 出 += "&lt;"; break;
-      case '>': 出 += "&gt;"; break;
-      case '"': 出 += "&quot;"; break;
-      default: 出 += 符;
-    }
+    std::string_view 换 = 链接编码(符);
+    if (换.empty()) 换 = 网页实体(符);
+    if (换.empty()) 出 += 符;
+    else 出 += 换;
   }
 }
 }  // namespace 细节
@@ -337,13 +346,11 @@ inline 字符串 转义网页文字(const 字符串& 文字) {
 
 // 链接目标的百分号编码：只编 "%"、"?"、"#" 三个字节，使每个链接取回它自己的条目。
 inline 字符串 链接百分号编码(const 字符串& 文字) {
-  const std::string_view 串 = 文字.视图();
   std::string 出;
-  for (char 符 : 串) {
-    if (符 == '%') 出 += "%25";
-    else if (符 == '?') 出 += "%3F";
-    else if (符 == '#') 出 += "%23";
-    else 出 += 符;
+  for (char 符 : 文字.视图()) {
+    const std::string_view 编码 = 细节::链接编码(符);
+    if (编码.empty()) 出 += 符;
+    else 出 += 编码;
   }
   return 字符串::复制(出);
 }
