@@ -212,6 +212,27 @@ TEST_F(文件系统测试, 定不了大小的文件读时中止) {
               "^读取文件字节串时无法确定文件大小\n$");
 }
 
+// 稀疏文件：大小够了却几乎不占盘，也不会真去读。
+TEST_F(文件系统测试, 读文件字节串在大小上限处中止) {
+  struct {
+    const char* 名;
+    off_t 大小;
+    std::string 期望;
+  } 用例[] = {
+      {"四吉", off_t{1} << 32, "^文件过大，无法读入字节串\n$"},
+      {"差一", (off_t{1} << 32) - 1, "^字节串长度超过运行时上限\n$"},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.名);
+    放文件(处(例.名), "");
+    if (::truncate(处(例.名).c_str(), 例.大小) != 0) GTEST_SKIP() << "这里做不了稀疏大文件";
+    EXPECT_EXIT(读文件字节串(路(例.名)), testing::ExitedWithCode(1), 例.期望);
+    auto [状态, 字节] = 尝试读文件字节串(路(例.名));
+    EXPECT_EQ(状态, -EFBIG);
+    EXPECT_TRUE(字节.为空());
+  }
+}
+
 TEST_F(文件系统测试, 删文件删掉文件与空文件夹) {
   放文件(处("f"), "x");
   std::filesystem::create_directory(处("空夹"));

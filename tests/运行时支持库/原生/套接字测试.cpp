@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -196,6 +197,25 @@ TEST_F(回环连接, 写入的序数检查先于系统调用) {
   // 无可写时不碰套接字：连无效描述符也是 (0, 0)。
   EXPECT_EQ(Tovra_传输控制协议_从字节序数写入(-1, "", 0), 对(0, 0));
   EXPECT_EQ(Tovra_传输控制协议_从字节序数写入(-1, "ab", 0).first, -EBADF);
+}
+
+// 信号处理不带 SA_RESTART，poll 就会以 EINTR 返回；等待应当重新开始，而不是报失败。
+volatile std::sig_atomic_t 闹钟响过 = 0;
+void 记下闹钟(int) { 闹钟响过 = 1; }
+
+TEST_F(回环连接, 等待被信号打断后重新等而不报失败) {
+  struct sigaction 新{}, 旧{};
+  新.sa_handler = 记下闹钟;
+  sigemptyset(&新.sa_mask);
+  新.sa_flags = 0;
+  ASSERT_EQ(::sigaction(SIGALRM, &新, &旧), 0);
+  闹钟响过 = 0;
+  itimerval 一次{{0, 0}, {0, 30000}};  // 30 毫秒后响一次，远在等待结束之前
+  ASSERT_EQ(::setitimer(ITIMER_REAL, &一次, nullptr), 0);
+  auto 结果 = Tovra_传输控制协议_等待(服务_, 1, 300);
+  ::sigaction(SIGALRM, &旧, nullptr);
+  EXPECT_EQ(闹钟响过, 1);
+  EXPECT_EQ(结果, 对(0, 0));  // 空闲：照样等到超时
 }
 
 TEST_F(回环连接, 设置无延迟开与关都成功) {
