@@ -1,5 +1,6 @@
 #include "运行时支持库/原生/控制台.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,7 +51,14 @@ namespace 运行时::值打印 {
 
 void 写(std::string_view 文字) { std::fwrite(文字.data(), 1, 文字.size(), stderr); }
 void 写整数(long long 数) { std::fprintf(stderr, "整数：%lld", 数); }
-void 写小数(double 数) { std::fprintf(stderr, "小数：%f", 数); }
+void 写小数(double 数) {
+  // 这平台的 0/0 带符号位，printf 会写成 -nan；与小数转字符串一样，非数一律写 nan。
+  if (std::isnan(数)) {
+    写("小数：nan");
+    return;
+  }
+  std::fprintf(stderr, "小数：%f", 数);
+}
 void 写串(bool 静态的, unsigned long long 长度) {
   std::fprintf(stderr, 静态的 ? "静态字节串（长度：%llu）" : "堆字节串（长度：%llu）", 长度);
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "标准库/输入输出/笔.hpp"
@@ -23,6 +24,8 @@ struct 无字段情况 {
 };
 
 void 某函数() {}
+
+volatile 小数 零 = 0.0;  // 不让编译器在编译期算掉 0/0
 
 template <class T>
 std::string 打印出(const T& 值) {
@@ -56,6 +59,8 @@ TEST(值打印器, 各类值的格式) {
       {"整数", [] { return 打印出(整数{-42}); }, "整数：-42"},
       {"整数上限", [] { return 打印出(整数{9223372036854775807}); }, "整数：9223372036854775807"},
       {"小数", [] { return 打印出(小数{2.5}); }, "小数：2.500000"},
+      {"负无穷", [] { return 打印出(-std::numeric_limits<小数>::infinity()); }, "小数：-inf"},
+      {"零除以零", [] { return 打印出(零 / 零); }, "小数：nan"},  // 这平台的 0/0 带符号位
       {"阳", [] { return 打印出(阳); }, "爻：阳"},
       {"阴", [] { return 打印出(阴); }, "爻：阴"},
       {"静态串", [] { return 打印出(字符串("你好")); }, "静态字节串（长度：6）"},
