@@ -20,19 +20,29 @@ constexpr std::uint64_t 大块下限 = 1u << 20;
 
 }  // namespace
 
-串块* 分配串块(std::uint64_t 容量) {
+串块* 试分配串块(std::uint64_t 容量) noexcept {
   if (容量 > 串长度上限) 报错并中止("字节串长度超过运行时上限");
   串块* 块 = nullptr;
   if (备用大块 && 备用大块->容量 >= 容量 && 容量 >= 备用大块->容量 / 2) {
     块 = std::exchange(备用大块, nullptr);
   } else {
     块 = static_cast<串块*>(std::malloc(sizeof(串块) + 容量 + 1));
-    if (!块) 报错并中止("内存不足：无法分配字节串");
+    if (!块 && 备用大块) {  // 备用的大块也还给系统，再试一次
+      std::free(std::exchange(备用大块, nullptr));
+      块 = static_cast<串块*>(std::malloc(sizeof(串块) + 容量 + 1));
+    }
+    if (!块) return nullptr;
     块->容量 = 容量;
   }
   块->计数 = 1;
   块->长度 = static_cast<std::uint32_t>(容量);
   块->字节()[容量] = '\0';
+  return 块;
+}
+
+串块* 分配串块(std::uint64_t 容量) {
+  串块* 块 = 试分配串块(容量);
+  if (!块) 报错并中止("内存不足：无法分配字节串");
   return 块;
 }
 

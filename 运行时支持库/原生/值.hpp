@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -47,6 +48,8 @@ inline constexpr std::uint64_t 串长度上限 = 4294967294u;
 
 // 分配一块能放下“容量”个字节的串块；超过上限时以“字节串长度超过运行时上限”中止。
 串块* 分配串块(std::uint64_t 容量);
+// 同上，但内存不够时给空指针而不中止：读整个文件这类大小由外部定的分配用它。
+串块* 试分配串块(std::uint64_t 容量) noexcept;
 void 释放串块(串块* 块) noexcept;
 
 // 字符串与字节串共用的表示。
@@ -151,6 +154,9 @@ using 通字符 = 字符串;
 class 串缓冲 {
  public:
   explicit 串缓冲(std::uint64_t 容量) : 块_(运行时::分配串块(容量)) {}
+  // 内存不够时不中止，有效() 为假；此时不可再用。
+  串缓冲(std::uint64_t 容量, std::nothrow_t) noexcept : 块_(运行时::试分配串块(容量)) {}
+  bool 有效() const noexcept { return 块_ != nullptr; }
   串缓冲(const 串缓冲&) = delete;
   串缓冲& operator=(const 串缓冲&) = delete;
   ~串缓冲() {

@@ -319,7 +319,8 @@ std::pair<整数, 字节串> Tovra_尝试读取文件字节串(const 字符串& 
     return 结束(-EFBIG);
   auto 总数 = static_cast<std::size_t>(状态.st_size);
   if (总数 == 0) return 结束(0);
-  串缓冲 缓冲(总数);
+  串缓冲 缓冲(总数, std::nothrow);  // 大小由文件定：内存不够时报失败，不中止
+  if (!缓冲.有效()) return 结束(-ENOMEM);
   std::size_t 已读 = 0;
   while (已读 < 总数) {
     ssize_t 这次 = ::read(描述符, 缓冲.数据() + 已读, 总数 - 已读);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -231,6 +232,23 @@ TEST_F(文件系统测试, 读文件字节串在大小上限处中止) {
     EXPECT_EQ(状态, -EFBIG);
     EXPECT_TRUE(字节.为空());
   }
+}
+
+TEST_F(文件系统测试, 尝试读放不进内存的文件报失败而不中止) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "地址消毒器要保留大片虚拟内存，限制地址空间后它自己就起不来";
+#else
+  放文件(处("大"), "");
+  if (::truncate(处("大").c_str(), off_t{1} << 31) != 0) GTEST_SKIP() << "这里做不了稀疏大文件";
+  // 子进程里把地址空间限到 1 GiB，2 GiB 的文件读不进来
+  const auto 在受限的子进程里读 = [&] {
+    const rlimit 限{1u << 30, 1u << 30};
+    if (::setrlimit(RLIMIT_AS, &限) != 0) std::_Exit(3);
+    const auto 结果 = 尝试读文件字节串(路("大"));
+    std::_Exit(结果.first == -ENOMEM && 结果.second.为空() ? 0 : 1);
+  };
+  EXPECT_EXIT(在受限的子进程里读(), testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(文件系统测试, 删文件删掉文件与空文件夹) {
