@@ -1,5 +1,6 @@
 #include "运行时支持库/原生/程序入口.hpp"
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
@@ -31,6 +32,8 @@ int main(int 参数个数, char** 参数表) {
   参数个数 = 去掉性能分析参数(参数个数, 参数表);
   运行时::设置参数向量(参数个数, 参数表);
   // 没有收集式堆：内存管理一步为空。
+  // 输出函数不报写入错误：标准输出的读者走了（日志管道断了）只让写落空，不该用 SIGPIPE 结束进程。
+  std::signal(SIGPIPE, SIG_IGN);
   Tovra_设置当前异常处理器(&全局异常处理器);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   Tovra_程序入口();

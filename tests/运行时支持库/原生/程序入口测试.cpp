@@ -32,11 +32,15 @@ std::string 读尽(int 描述符) {
   return 全部;
 }
 
-// 输出很少，先读完标准输出再读标准错误不会互相堵住。
-运行结果 运行(std::vector<std::string> 参数) {
+// 输出很少，先读完标准输出再读标准错误不会互相堵住。标准输出读端已关时，子进程的标准输出没有读者。
+运行结果 运行(std::vector<std::string> 参数, bool 标准输出读端已关 = false) {
   参数.insert(参数.begin(), 子程序);
   int 出[2], 错[2];
   if (::pipe2(出, O_CLOEXEC) != 0 || ::pipe2(错, O_CLOEXEC) != 0) return {};
+  if (标准输出读端已关) {
+    ::close(出[0]);
+    出[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
   pid_t 子 = ::fork();
   if (子 == 0) {
     ::dup2(出[1], 1);
@@ -103,6 +107,12 @@ TEST(程序入口, 退出256时父进程看到0且标准输出已刷新) {
   运行结果 结果 = 运行({"退出"});
   EXPECT_EQ(结果.状态, 0);
   EXPECT_EQ(结果.输出, "退出之前");
+}
+
+TEST(程序入口, 标准输出的读者走了也照常运行到结束) {
+  运行结果 结果 = 运行({"写断了的管道"}, true);
+  EXPECT_EQ(结果.状态, 0);  // 被 SIGPIPE 结束时为 -1
+  EXPECT_EQ(结果.错误, "还活着\n");
 }
 
 TEST(程序入口, 输出写到第一个零字节为止) {
