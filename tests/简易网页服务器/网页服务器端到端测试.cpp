@@ -615,19 +615,23 @@ TEST_F(网页服务器, 带请求体的POST也收得到完整的四零五) {
     EXPECT_EQ(curl("-i -H 'Expect:' --data-binary @" + (夹_ / "体").string() + " " + 网址("/a.txt")),
               错("405 Method Not Allowed", "仅支持 GET 与 HEAD"));
   }
-  // 同一件事用原始套接字：头和体一次送出，送完之前不读。服务器关闭前读掉了没读的体，
-  // 所以连接以有序的关闭结束；留着不读的话内核发复位，有的系统上客户连已到的答复也收不到
-  for (std::size_t 体长 : {std::size_t{65536}, std::size_t{256 * 1024}}) {
-    SCOPED_TRACE(体长);
-    int 套 = 连到(端口_);
-    全送(套, "POST /a.txt HTTP/1.1\r\nContent-Length: " + std::to_string(体长) + "\r\n\r\n" +
-                 std::string(体长, 'y'));
-    std::this_thread::sleep_for(100ms);
-    bool 正常结束 = false;
-    EXPECT_EQ(读到关闭(套, 10s, &正常结束), 错("405 Method Not Allowed", "仅支持 GET 与 HEAD"));
-    EXPECT_TRUE(正常结束);
-    ::close(套);
-  }
+  // 同一件事用原始套接字，并让整个体在服务器接受之前就已到达：先用一个没送完头的连接占住
+  // 服务器，趁它等着把 POST 的头和体全送进后一个连接，再送完前一个的头。服务器关闭前读掉了
+  // 没读的体，所以连接以有序的关闭结束；留着不读的话内核发复位，有的系统上客户连已到的答复也收不到
+  const std::size_t 体长 = 48 * 1024;  // 放得进新连接的接收窗口：送完即全在服务器那边
+  int 占 = 连到(端口_);
+  全送(占, "GET /a.txt HTTP/1.1\r\n");
+  int 套 = 连到(端口_);
+  全送(套, "POST /a.txt HTTP/1.1\r\nContent-Length: " + std::to_string(体长) + "\r\n\r\n" +
+               std::string(体长, 'y'));
+  std::this_thread::sleep_for(100ms);
+  全送(占, "\r\n");
+  EXPECT_EQ(读到关闭(占), 答("200 OK", 纯文本, "hello\n"));
+  ::close(占);
+  bool 正常结束 = false;
+  EXPECT_EQ(读到关闭(套, 10s, &正常结束), 错("405 Method Not Allowed", "仅支持 GET 与 HEAD"));
+  EXPECT_TRUE(正常结束);
+  ::close(套);
   仍然正常();
 }
 
