@@ -88,20 +88,13 @@ void 子字符串(benchmark::State& 状态) {
   状态.SetBytesProcessed(状态.iterations() * 状态.range(0) / 2);
 }
 
-void 开头(benchmark::State& 状态) {
+// 开头、结尾的测试：缀是几乎全文，比较要走完。
+template <std::vector<字符串> 文字组::*缀组, 爻 (*测)(const 字符串&, const 字符串&)>
+void 缀测试(benchmark::State& 状态) {
   std::size_t 轮 = 0;
   for (auto _ : 状态) {
     const std::size_t 这份 = 轮++;
-    benchmark::DoNotOptimize(串开头是它吗(取(组(状态).前缀, 这份), 取(组(状态).全文, 这份)));
-  }
-  状态.SetBytesProcessed(状态.iterations() * 状态.range(0));
-}
-
-void 结尾(benchmark::State& 状态) {
-  std::size_t 轮 = 0;
-  for (auto _ : 状态) {
-    const std::size_t 这份 = 轮++;
-    benchmark::DoNotOptimize(串结尾是它吗(取(组(状态).后缀, 这份), 取(组(状态).全文, 这份)));
+    benchmark::DoNotOptimize(测(取(组(状态).*缀组, 这份), 取(组(状态).全文, 这份)));
   }
   状态.SetBytesProcessed(状态.iterations() * 状态.range(0));
 }
@@ -136,7 +129,7 @@ int main(int 参数个数, char** 参数) {
 
   const std::pair<const char*, void (*)(benchmark::State&)> 各项[] = {
       {"串查找替换", 查找替换}, {"串从左搜索单个", 从左搜索}, {"获取子字符串", 子字符串},
-      {"串开头是它吗", 开头},   {"串结尾是它吗", 结尾},       {"元素分隔(串转通字符)", 按空格分隔},
+      {"串开头是它吗", 缀测试<&文字组::前缀, 串开头是它吗>}, {"串结尾是它吗", 缀测试<&文字组::后缀, 串结尾是它吗>},       {"元素分隔(串转通字符)", 按空格分隔},
   };
   for (const auto& [名, 函数] : 各项) {
     auto* 项 = benchmark::RegisterBenchmark(名, 函数)->Unit(benchmark::kMicrosecond);
