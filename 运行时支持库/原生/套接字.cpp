@@ -100,6 +100,11 @@ int 设置套接字非阻塞且执行时关闭(int 描述符) {
   return 0;
 }
 
+// 按地址项建套接字，带上非阻塞与执行时关闭：与事后再设得到的一样，少几次系统调用。
+static int 新建套接字(const addrinfo* 项) {
+  return ::socket(项->ai_family, 项->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 项->ai_protocol);
+}
+
 std::pair<整数, 整数> Tovra_传输控制协议_监听(const 字符串& 主机, 整数 端口, 整数 积压) {
   if (积压 < 0 || 积压 > 2147483647 || 端口 < 0 || 端口 > 65535) return {-EINVAL, -1};
   char 服务[8];
@@ -110,9 +115,7 @@ std::pair<整数, 整数> Tovra_传输控制协议_监听(const 字符串& 主�
   if (代码 != 0) return {代码 - 解析器偏移, -1};
   int 错误号 = EADDRNOTAVAIL;
   for (addrinfo* 项 = 地址表; 项; 项 = 项->ai_next) {
-    // 带标志建套接字，与事后设非阻塞、执行时关闭得到的一样，少两次系统调用。
-    int 描述符 = ::socket(项->ai_family, 项->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                          项->ai_protocol);
+    int 描述符 = 新建套接字(项);
     if (描述符 < 0) {
       错误号 = errno;
       continue;
@@ -141,8 +144,7 @@ std::pair<整数, 整数> Tovra_传输控制协议_开始连接(const 字符串&
   if (代码 != 0) return {代码 - 解析器偏移, -1};
   int 错误号 = ECONNREFUSED;
   for (addrinfo* 项 = 地址表; 项; 项 = 项->ai_next) {
-    int 描述符 = ::socket(项->ai_family, 项->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                          项->ai_protocol);
+    int 描述符 = 新建套接字(项);
     if (描述符 < 0) {
       错误号 = errno;
       continue;
