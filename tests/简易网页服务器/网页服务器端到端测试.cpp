@@ -377,6 +377,11 @@ class 网页服务器 : public testing::Test {
   std::string 网址(const std::string& 路径) const {
     return "'http://127.0.0.1:" + std::to_string(端口_) + 路径 + "'";
   }
+  // GET 得到 期望；HEAD 得到同样的头（同样的长度），没有体。
+  void 查GET与HEAD(const std::string& 目标, const std::string& 期望) {
+    EXPECT_EQ(取("GET", 目标), 期望);
+    EXPECT_EQ(取("HEAD", 目标), 期望.substr(0, 期望.find("\r\n\r\n") + 4));
+  }
   // 一个正常请求仍然照常答复。
   void 仍然正常() {
     EXPECT_EQ(取("GET", "/a.txt"), 答("200 OK", 纯文本, "hello\n"));
@@ -479,9 +484,7 @@ TEST_F(网页服务器, 目标的各种答复及其HEAD) {
   };
   for (const auto& 例 : 用例) {
     SCOPED_TRACE(例.目标);
-    EXPECT_EQ(取("GET", 例.目标), 例.期望);
-    // HEAD：同样的头，同样的长度，没有体
-    EXPECT_EQ(取("HEAD", 例.目标), 例.期望.substr(0, 例.期望.find("\r\n\r\n") + 4));
+    查GET与HEAD(例.目标, 例.期望);
   }
   仍然正常();
 }
@@ -703,8 +706,7 @@ TEST_F(网页服务器, 读不了的东西各得一个错误答复而服务器�
   };
   for (const auto& 例 : 用例) {
     SCOPED_TRACE(例.目标);
-    EXPECT_EQ(取("GET", 例.目标), 例.期望);
-    EXPECT_EQ(取("HEAD", 例.目标), 例.期望.substr(0, 例.期望.find("\r\n\r\n") + 4));
+    查GET与HEAD(例.目标, 例.期望);
     仍然正常();
   }
   // 有人在写的管道也一样，不会卡住
