@@ -32,7 +32,7 @@ constexpr std::uint64_t 大块下限 = 1u << 20;
       块 = static_cast<串块*>(std::malloc(sizeof(串块) + 容量 + 1));
     }
     if (!块) return nullptr;
-    块->容量 = 容量;
+    块->容量 = static_cast<std::uint32_t>(容量);
   }
   块->计数 = 1;
   块->长度 = static_cast<std::uint32_t>(容量);
@@ -56,8 +56,6 @@ void 释放串块(串块* 块) noexcept {
 
 }  // namespace 运行时
 
-字符串::字符串(const 字节串& 字节) noexcept : 串值(字节) {}
-字节串::字节串(const 字符串& 串) noexcept : 串值(串) {}
 
 字符串 字符串::复制(std::string_view 字节) {
   串缓冲 缓冲(字节.size());

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,13 +38,15 @@ using 单元 = std::tuple<>;
 namespace 运行时 {
 
 // 堆上串块：块头之后紧跟字节和一个结尾零字节。
+// 计数用 64 位：每份引用至少占一个指针，计到回绕之前内存早已用尽。
 struct 串块 {
-  std::uint32_t 计数;
+  std::uint64_t 计数;
   std::uint32_t 长度;
-  std::uint64_t 容量;  // 字节区的大小（不含结尾零字节），供复用大块
+  std::uint32_t 容量;  // 字节区的大小（不含结尾零字节），供复用大块
   char* 字节() { return reinterpret_cast<char*>(this + 1); }
 };
 
+// 串的字节长度上限；长度加结尾零字节恰好装满 32 位。
 inline constexpr std::uint64_t 串长度上限 = 4294967294u;
 
 // 分配一块能放下“容量”个字节的串块；超过上限时以“字节串长度超过运行时上限”中止。
@@ -52,10 +55,18 @@ inline constexpr std::uint64_t 串长度上限 = 4294967294u;
 串块* 试分配串块(std::uint64_t 容量) noexcept;
 void 释放串块(串块* 块) noexcept;
 
-// 字符串与字节串共用的表示。
+// 不是零结尾的字符数组：不是常量函数，在编译期被调用即是编译错误。
+void 字面量须以零字节结尾();
+
+// 字符串与字节串共用的表示：字节、长度与（堆上的）块。
 class 串值 {
  public:
   constexpr 串值() noexcept : 数据_(""), 长度_(0), 块_(nullptr) {}
+  // 静态文字：字面量构造用它。
+  constexpr 串值(const char* 文字, std::uint32_t 长度) noexcept
+      : 数据_(文字), 长度_(长度), 块_(nullptr) {}
+  // 接管一块新做好的串块（计数已为 1）。
+  explicit 串值(串块* 块) noexcept : 数据_(块->字节()), 长度_(块->长度), 块_(块) {}
   串值(const 串值& 另) noexcept : 数据_(另.数据_), 长度_(另.长度_), 块_(另.块_) {
     if (块_) ++块_->计数;
   }
@@ -74,29 +85,16 @@ class 串值 {
     if (块_ && --块_->计数 == 0) 释放串块(块_);
   }
 
-  整数 字节长度() const noexcept { return 长度_; }
-  std::size_t 大小() const noexcept { return 长度_; }
-  bool 为空() const noexcept { return 长度_ == 0; }
-  std::string_view 视图() const noexcept { return {数据_, 长度_}; }
-  // 以零字节结尾，可直接交给系统调用（它们只看到第一个零字节之前）。
-  const char* 数据() const noexcept { return 数据_; }
-  unsigned char 字节(std::size_t 序数) const noexcept {
-    return static_cast<unsigned char>(数据_[序数]);
-  }
-  // 字面量为静态；运行时做出的为堆上的。值打印器要区分二者。
-  bool 是静态的() const noexcept { return 块_ == nullptr; }
-  // 两个值是否共用同一块（转换不复制时为真）。
-  bool 同一表示(const 串值& 另) const noexcept {
-    return 数据_ == 另.数据_ && 长度_ == 另.长度_;
+  // 字面量：N−1 个字节，最后一个须是零字节。
+  template <std::size_t N>
+  static consteval 串值 字面量(const char (&文字)[N]) {
+    if (文字[N - 1] != '\0') 字面量须以零字节结尾();
+    return 串值(文字, static_cast<std::uint32_t>(N - 1));
   }
 
- protected:
-  // 静态文字：字面量构造用它。
-  constexpr 串值(const char* 文字, std::uint32_t 长度) noexcept
-      : 数据_(文字), 长度_(长度), 块_(nullptr) {}
-  // 接管一块新做好的串块（计数已为 1）。
-  explicit 串值(串块* 块) noexcept
-      : 数据_(块->字节()), 长度_(块->长度), 块_(块) {}
+  const char* 数据() const noexcept { return 数据_; }
+  std::uint32_t 长度() const noexcept { return 长度_; }
+  bool 是静态的() const noexcept { return 块_ == nullptr; }
 
  private:
   const char* 数据_;
@@ -104,17 +102,43 @@ class 串值 {
   串块* 块_;
 };
 
+// 两种串共有的只读接口。它们各自持有一个串值而不以它为基类：
+// 以带析构的类为基类时，clang 为 consteval 的字面量构造生成代码会崩溃。
+template <class 串>
+class 串接口 {
+ public:
+  整数 字节长度() const noexcept { return 表示().长度(); }
+  std::size_t 大小() const noexcept { return 表示().长度(); }
+  bool 为空() const noexcept { return 表示().长度() == 0; }
+  std::string_view 视图() const noexcept { return {表示().数据(), 表示().长度()}; }
+  // 以零字节结尾，可直接交给系统调用（它们只看到第一个零字节之前）。
+  const char* 数据() const noexcept { return 表示().数据(); }
+  unsigned char 字节(std::size_t 序数) const noexcept {
+    return static_cast<unsigned char>(表示().数据()[序数]);
+  }
+  // 字面量为静态；运行时做出的为堆上的。值打印器要区分二者。
+  bool 是静态的() const noexcept { return 表示().是静态的(); }
+  // 两个值是否共用同一块（转换不复制时为真）。
+  template <class 另一种>
+  bool 同一表示(const 串接口<另一种>& 另) const noexcept {
+    return 数据() == 另.数据() && 字节长度() == 另.字节长度();
+  }
+
+ private:
+  const 串值& 表示() const noexcept { return static_cast<const 串&>(*this).值_; }
+};
+
 }  // namespace 运行时
 
 class 字节串;
 
-class 字符串 : public 运行时::串值 {
+class 字符串 : public 运行时::串接口<字符串> {
  public:
   constexpr 字符串() noexcept = default;
   // 字面量：指向程序里的常量文字，标为静态；非字面量的字符数组在编译期就被拒绝。
   template <std::size_t N>
   consteval 字符串(const char (&文字)[N]) noexcept  // 字面量可以隐式成为值
-      : 串值(文字, static_cast<std::uint32_t>(N - 1)) {}
+      : 值_(运行时::串值::字面量(文字)) {}
   // 与同样字节的字节串互换，不复制。
   explicit 字符串(const 字节串& 字节) noexcept;
   // 在堆上复制一份（新值）。
@@ -124,27 +148,41 @@ class 字符串 : public 运行时::串值 {
   }
 
  private:
+  friend class 运行时::串接口<字符串>;
+  friend class 字节串;
   friend class 串缓冲;
-  explicit 字符串(运行时::串块* 块) noexcept : 串值(块) {}
+  explicit 字符串(运行时::串块* 块) noexcept : 值_(块) {}
+  运行时::串值 值_;
 };
 
-class 字节串 : public 运行时::串值 {
+class 字节串 : public 运行时::串接口<字节串> {
  public:
   constexpr 字节串() noexcept = default;
   // 字面量：指向程序里的常量文字，标为静态；非字面量的字符数组在编译期就被拒绝。
   template <std::size_t N>
   consteval 字节串(const char (&文字)[N]) noexcept  // 字面量可以隐式成为值
-      : 串值(文字, static_cast<std::uint32_t>(N - 1)) {}
-  explicit 字节串(const 字符串& 串) noexcept;
+      : 值_(运行时::串值::字面量(文字)) {}
+  explicit 字节串(const 字符串& 串) noexcept : 值_(串.值_) {}
   static 字节串 复制(std::string_view 字节);
   friend bool operator==(const 字节串& 甲, const 字节串& 乙) noexcept {
     return 甲.视图() == 乙.视图();
   }
 
  private:
+  friend class 运行时::串接口<字节串>;
+  friend class 字符串;
   friend class 串缓冲;
-  explicit 字节串(运行时::串块* 块) noexcept : 串值(块) {}
+  explicit 字节串(运行时::串块* 块) noexcept : 值_(块) {}
+  运行时::串值 值_;
 };
+
+inline 字符串::字符串(const 字节串& 字节) noexcept : 值_(字节.值_) {}
+
+namespace 运行时 {
+// 两种串：值打印器只写它们的种类与长度。
+template <class T>
+inline constexpr bool 是串 = std::is_same_v<T, 字符串> || std::is_same_v<T, 字节串>;
+}  // namespace 运行时
 
 // 一个字符：一个首字节及其后的续字节（0x80–0xBF）。
 using 通字符 = 字符串;
@@ -176,7 +214,7 @@ class 串缓冲 {
 template <class T>
 class 列 {
   struct 节点 {
-    std::uint32_t 计数;
+    std::uint64_t 计数;  // 与串块一样，计不到回绕
     T 头;
     列 尾;
   };

@@ -88,7 +88,7 @@ void 打印Tovra值(const T& 值, 整数 深度 = 0) {
     印::写整数(static_cast<long long>(值));
   } else if constexpr (std::is_floating_point_v<类>) {
     印::写小数(static_cast<double>(值));
-  } else if constexpr (std::is_base_of_v<运行时::串值, 类>) {
+  } else if constexpr (运行时::是串<类>) {
     印::写串(值.是静态的(), static_cast<unsigned long long>(值.字节长度()));
   } else if constexpr (标记联合<类>) {
     印::写构造器头(static_cast<unsigned long long>(值.序号()));
