@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-void Tovra_初始化标准库模块();
+#include "运行时支持库/原生/程序入口.hpp"
 
 int main(int 参数个数, char** 参数) {
   testing::InitGoogleTest(&参数个数, 参数);

@@ -1,5 +1,7 @@
 #include "标准库/操作系统/命令行参数.hpp"
 
+#include "运行时支持库/原生/进程.hpp"
+
 namespace 标准库::操作系统::命令行参数 {
 
 void 初始化() {}

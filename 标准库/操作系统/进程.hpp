@@ -1,7 +1,7 @@
 // 进程的结束。
 #pragma once
 
-#include "运行时支持库/原生/运行时栈.hpp"
+#include "运行时支持库/原生/值.hpp"
 
 namespace 标准库::操作系统::进程 {
 

@@ -26,8 +26,6 @@ template <class T>
 
 }  // namespace
 
-void 情况不符(const char* 消息) { 报错并中止(消息); }
-
 操作结果<传输连接> 监听(const 字符串& 主机, 整数 端口, 整数 积压) {
   return 转换(Tovra_传输控制协议_监听(主机, 端口, 积压));
 }

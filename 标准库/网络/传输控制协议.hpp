@@ -5,8 +5,8 @@
 
 #include <tuple>
 #include <utility>
-#include <variant>
 
+#include "运行时支持库/原生/标记联合.hpp"
 #include "运行时支持库/原生/值.hpp"
 
 namespace 标准库::网络::传输控制协议 {
@@ -15,63 +15,34 @@ namespace 标准库::网络::传输控制协议 {
 using 传输连接 = 整数;
 
 // 四种情况，编号即声明顺序。
-enum class 操作结果情况 { 操作成功 = 1, 暂需等待 = 2, 连接已关闭 = 3, 操作失败 = 4 };
-
-[[noreturn]] void 情况不符(const char* 消息);
+enum class 操作结果情况 { 操作成功 = 1, 暂需等待, 连接已关闭, 操作失败 };
 
 // 操作成功(T)：完成，载荷为结果；暂需等待(T)：会阻塞或连接仍在进行，载荷为原生层同时给的值；
 // 连接已关闭：对端结束了流（只有读取）；操作失败(状态)：负的 errno 或解析器代码 − 20000。
 template <class T>
-class 操作结果 {
+class [[nodiscard]] 操作结果
+    : public 标记联合基<操作结果<T>, 操作结果情况, std::tuple<T>, std::tuple<T>, std::tuple<>,
+                       std::tuple<整数>> {
+  using 基 = 标记联合基<操作结果<T>, 操作结果情况, std::tuple<T>, std::tuple<T>, std::tuple<>,
+                       std::tuple<整数>>;
+
  public:
-  // 值打印器读的字段：按情况取第 序号−1 个候选。
-  using 字段类型 = std::variant<std::tuple<T>, std::tuple<T>, std::tuple<>, std::tuple<整数>>;
+  using 基::基;
+  static 操作结果 操作成功(T 值) { return 基::template 造<操作结果情况::操作成功>(std::move(值)); }
+  static 操作结果 暂需等待(T 值) { return 基::template 造<操作结果情况::暂需等待>(std::move(值)); }
+  static 操作结果 连接已关闭() { return 基::template 造<操作结果情况::连接已关闭>(); }
+  static 操作结果 操作失败(整数 状态) { return 基::template 造<操作结果情况::操作失败>(状态); }
 
-  static 操作结果 操作成功(T 值) { return 操作结果(操作结果情况::操作成功, std::move(值), 0); }
-  static 操作结果 暂需等待(T 值) { return 操作结果(操作结果情况::暂需等待, std::move(值), 0); }
-  static 操作结果 连接已关闭() { return 操作结果(操作结果情况::连接已关闭, T{}, 0); }
-  static 操作结果 操作失败(整数 状态) { return 操作结果(操作结果情况::操作失败, T{}, 状态); }
-
-  操作结果情况 情况() const noexcept { return 情况_; }
   // 只在操作成功与暂需等待时有值；别的情况取值是调用者的错，程序就此中止。
   const T& 值() const {
-    if (情况_ != 操作结果情况::操作成功 && 情况_ != 操作结果情况::暂需等待)
-      情况不符("操作结果没有值");
-    return 值_;
+    if (this->情况() == 操作结果情况::暂需等待)
+      return std::get<0>(this->template 字段<操作结果情况::暂需等待>(""));
+    return std::get<0>(this->template 字段<操作结果情况::操作成功>("操作结果没有值"));
   }
   // 只在操作失败时有状态。
   整数 状态() const {
-    if (情况_ != 操作结果情况::操作失败) 情况不符("操作结果不是操作失败");
-    return 状态_;
+    return std::get<0>(this->template 字段<操作结果情况::操作失败>("操作结果不是操作失败"));
   }
-
-  整数 序号() const noexcept { return static_cast<整数>(情况_); }
-  字段类型 字段() const {
-    switch (情况_) {
-      case 操作结果情况::操作成功: return 字段类型(std::in_place_index<0>, 值_);
-      case 操作结果情况::暂需等待: return 字段类型(std::in_place_index<1>, 值_);
-      case 操作结果情况::连接已关闭: return 字段类型(std::in_place_index<2>);
-      case 操作结果情况::操作失败: break;
-    }
-    return 字段类型(std::in_place_index<3>, 状态_);
-  }
-
-  friend bool operator==(const 操作结果& 甲, const 操作结果& 乙) {
-    if (甲.情况_ != 乙.情况_) return false;
-    switch (甲.情况_) {
-      case 操作结果情况::操作成功:
-      case 操作结果情况::暂需等待: return 甲.值_ == 乙.值_;
-      case 操作结果情况::连接已关闭: return true;
-      case 操作结果情况::操作失败: break;
-    }
-    return 甲.状态_ == 乙.状态_;
-  }
-
- private:
-  操作结果(操作结果情况 情况, T 值, 整数 状态) : 情况_(情况), 值_(std::move(值)), 状态_(状态) {}
-  操作结果情况 情况_;
-  T 值_;
-  整数 状态_;
 };
 
 // 关注（等待什么）。

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "运行时支持库/原生/运行时栈.hpp"
+#include "运行时支持库/原生/异常处理.hpp"
 
 namespace 标准库::语言核心::异常 {
 

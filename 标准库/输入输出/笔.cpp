@@ -1,5 +1,7 @@
 #include "标准库/输入输出/笔.hpp"
 
+#include "运行时支持库/原生/控制台.hpp"
+
 namespace 标准库::输入输出::笔 {
 
 void 初始化() {}

@@ -315,10 +315,3 @@ constexpr 可选值<std::decay_t<T>> 可有(T&& 值) {
   return 可选值<std::decay_t<T>>(std::forward<T>(值));
 }
 inline constexpr std::nullopt_t 可无 = std::nullopt;
-
-// 标记联合：各情况按声明顺序编号 1..n，并以元组交出字段，值打印器读这两样。
-template <class T>
-concept 标记联合 = requires(const T& 值) {
-  { 值.序号() } -> std::convertible_to<整数>;
-  值.字段();
-};

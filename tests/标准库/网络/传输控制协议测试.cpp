@@ -1,5 +1,5 @@
 #include "标准库/网络/传输控制协议.hpp"
-#include "运行时支持库/原生/控制台.hpp"
+#include "运行时支持库/原生/值打印.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +28,21 @@ TEST(操作结果, 转换按状态取情况并保留载荷) {
     auto 结果 = 转换操作结果<字符串>(例.状态, 字符串::复制("载荷"));
     EXPECT_EQ(结果.情况(), 例.情况);
     EXPECT_EQ(结果.序号(), 例.序号);
-    auto 字段 = 结果.字段();
-    ASSERT_EQ(static_cast<整数>(字段.index()) + 1, 例.序号);
     switch (结果.情况()) {
       case 操作结果情况::操作成功:
       case 操作结果情况::暂需等待:
         EXPECT_EQ(结果.值().视图(), "载荷");
         {
-          const std::tuple<字符串>& 载荷 = 例.序号 == 1 ? std::get<0>(字段) : std::get<1>(字段);
+          const std::tuple<字符串>& 载荷 = 例.序号 == 1
+                                              ? 结果.字段<操作结果情况::操作成功>("")
+                                              : 结果.字段<操作结果情况::暂需等待>("");
           EXPECT_EQ(std::get<0>(载荷).视图(), "载荷");
         }
         break;
       case 操作结果情况::连接已关闭: break;
       case 操作结果情况::操作失败:
         EXPECT_EQ(结果.状态(), 例.状态);
-        EXPECT_EQ(std::get<0>(std::get<3>(字段)), 例.状态);
+        EXPECT_EQ(std::get<0>(结果.字段<操作结果情况::操作失败>("")), 例.状态);
         break;
     }
   }

@@ -5,6 +5,7 @@
 #include "标准库/操作系统/进程.hpp"
 #include "标准库/语言核心/异常.hpp"
 #include "标准库/输入输出/笔.hpp"
+#include "运行时支持库/原生/字符串.hpp"
 #include "运行时支持库/原生/程序入口.hpp"
 
 namespace 笔 = 标准库::输入输出::笔;
