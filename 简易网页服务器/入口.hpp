@@ -21,11 +21,6 @@ void 初始化();
 
 namespace 细节 {
 
-inline bool 续字节(char 字节) {
-  const auto 值 = static_cast<unsigned char>(字节);
-  return 值 >= 0x80 && 值 <= 0xBF;
-}
-
 inline bool 全是阿斯基(std::string_view 串) {
   for (char 字节 : 串)
     if (static_cast<unsigned char>(字节) >= 0x80) return false;
@@ -38,14 +33,14 @@ inline std::size_t 找阿斯基分隔(std::string_view 分隔符, std::string_vi
   for (std::size_t 位 = 内容.find(分隔符, 起); 位 != std::string_view::npos;
        位 = 内容.find(分隔符, 位 + 1)) {
     const std::size_t 尾 = 位 + 分隔符.size();
-    if (尾 == 内容.size() || !续字节(内容[尾])) return 位;
+    if (尾 == 内容.size() || !是续字节(内容[尾])) return 位;
   }
   return std::string_view::npos;
 }
 
 // 按字符的开头测试，前缀全是阿斯基：后面紧跟续字节时那个字符更长，不算开头。
 inline bool 开头是(std::string_view 前缀, std::string_view 串) {
-  return 串.starts_with(前缀) && (串.size() == 前缀.size() || !续字节(串[前缀.size()]));
+  return 串.starts_with(前缀) && (串.size() == 前缀.size() || !是续字节(串[前缀.size()]));
 }
 
 }  // namespace 细节
@@ -194,7 +189,7 @@ inline 请求行各段 切分请求行(std::string_view 行) {
   std::size_t 段起 = 0;
   for (std::size_t 位 = 0;; ++位) {
     const bool 到尾 = 位 == 行.size();
-    if (到尾 || (行[位] == ' ' && (位 + 1 == 行.size() || !细节::续字节(行[位 + 1])))) {
+    if (到尾 || (行[位] == ' ' && (位 + 1 == 行.size() || !是续字节(行[位 + 1])))) {
       if (结果.段数 < 3) 结果.段[结果.段数] = 行.substr(段起, 位 - 段起);
       ++结果.段数;
       段起 = 位 + 1;

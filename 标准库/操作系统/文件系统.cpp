@@ -20,7 +20,10 @@ void 初始化() {}
 爻 路径存在(const 字符串& 路径) { return Tovra_路径存在(路径); }
 整数 获得文件修改时间(const 字符串& 路径) { return Tovra_获取文件修改时间(路径); }
 字符串 获取当前路径() { return Tovra_获取当前工作目录(); }
-std::pair<整数, 字符串> 切换当前路径(const 字符串& 路径) { return Tovra_切换当前工作目录(路径); }
+std::pair<整数, 字符串> 切换当前路径(const 字符串& 路径) {
+  auto [状态, 说明] = Tovra_切换当前工作目录(路径);
+  return {-状态, std::move(说明)};  // 原生层一律给负的 errno；这个操作给的是错误号本身
+}
 爻 路径可执行(const 字符串& 路径) { return Tovra_路径可执行(路径); }
 std::pair<爻, 字符串> 查找可执行程序(const 字符串& 名字) { return Tovra_查找可执行程序(名字); }
 

@@ -13,10 +13,6 @@ namespace {
 
 // 按字节走，守字符的规矩：一个字符是首字节加其后的续字节，
 // 所以 "/" 后面跟着续字节时，那个字符不是分隔符。
-bool 是续字节(char 字节) {
-  auto 值 = static_cast<unsigned char>(字节);
-  return 值 >= 0x80 && 值 <= 0xBF;
-}
 
 // 串在字节位置“位”上的字符是否恰为单字节字符“符”。
 bool 字符是(std::string_view 串, std::size_t 位, char 符) {

@@ -23,10 +23,6 @@ namespace {
 
 constexpr std::size_t 无 = std::string_view::npos;
 
-inline bool 是续字节(char 字节) {
-  return (static_cast<unsigned char>(字节) & 0xC0) == 0x80;
-}
-
 // 位置是字符边界：开头、串尾或首字节处。
 inline bool 是边界(std::string_view 串, std::size_t 位置) {
   return 位置 == 0 || 位置 >= 串.size() || !是续字节(串[位置]);
@@ -292,8 +288,8 @@ void 初始化() { 回车值 = Tovra_字节转字符串(13); }
   const unsigned __int128 总长 = static_cast<unsigned __int128>(字节.size()) -
                                  static_cast<unsigned __int128>(各处.size()) * 找.size() +
                                  static_cast<unsigned __int128>(各处.size()) * 换.size();
-  if (总长 > 4294967295u) 报错并中止("通字符拼接结果超过运行时长度上限");
-  if (总长 == 4294967295u) 报错并中止("字节串长度超过运行时上限");
+  if (总长 > 运行时::串全长上限) 报错并中止("通字符拼接结果超过运行时长度上限");
+  if (总长 == 运行时::串全长上限) 报错并中止("字节串长度超过运行时上限");
   串缓冲 缓冲(static_cast<std::uint64_t>(总长));
   char* 写 = 缓冲.数据();
   std::size_t 读 = 0;

@@ -13,17 +13,6 @@ template <class T>
   return 转换操作结果<T>(对.first, std::move(对.second));
 }
 
-// 截断除法；除数为 0 得 0，最小负数除以 −1 按回绕得它自己。
-整数 整除(整数 甲, 整数 乙) {
-  if (乙 == 0) return 0;
-  if (乙 == -1) return static_cast<整数>(0 - static_cast<std::uint64_t>(甲));
-  return 甲 / 乙;
-}
-
-整数 回绕乘(整数 甲, 整数 乙) {
-  return static_cast<整数>(static_cast<std::uint64_t>(甲) * static_cast<std::uint64_t>(乙));
-}
-
 }  // namespace
 
 操作结果<传输连接> 监听(const 字符串& 主机, 整数 端口, 整数 积压) {
@@ -69,9 +58,9 @@ template <class T>
 字符串 错误消息(整数 状态) { return Tovra_传输控制协议_错误消息(状态); }
 
 爻 事件包含(整数 事件, 整数 标志) {
-  整数 高位 = 回绕乘(整除(事件, 回绕乘(标志, 2)), 2);
-  return 爻(static_cast<整数>(static_cast<std::uint64_t>(整除(事件, 标志)) -
-                             static_cast<std::uint64_t>(高位)) != 0);
+  // 整数的除法截断、除以 0 得 0，乘法回绕：与原生的整数运算一致。
+  const 整数 高位 = Tovra_整数乘(Tovra_整数除(事件, Tovra_整数乘(标志, 2)), 2);
+  return 爻(Tovra_整数加(Tovra_整数除(事件, 标志), Tovra_整数乘(高位, -1)) != 0);
 }
 爻 事件可读吗(整数 事件) { return 事件包含(事件, 事件可读); }
 爻 事件可写吗(整数 事件) { return 事件包含(事件, 事件可写); }

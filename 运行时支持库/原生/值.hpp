@@ -46,8 +46,9 @@ struct 串块 {
   char* 字节() { return reinterpret_cast<char*>(this + 1); }
 };
 
-// 串的字节长度上限；长度加结尾零字节恰好装满 32 位。
+// 串的字节长度上限，与 串全长上限：长度加结尾零字节恰好装满 32 位。
 inline constexpr std::uint64_t 串长度上限 = 4294967294u;
+inline constexpr std::uint64_t 串全长上限 = 串长度上限 + 1;
 
 // 分配一块能放下“容量”个字节的串块；超过上限时以“字节串长度超过运行时上限”中止。
 串块* 分配串块(std::uint64_t 容量);
@@ -186,6 +187,12 @@ inline constexpr bool 是串 = std::is_same_v<T, 字符串> || std::is_same_v<T,
 
 // 一个字符：一个首字节及其后的续字节（0x80–0xBF）。
 using 通字符 = 字符串;
+
+// 续字节（10xxxxxx，0x80–0xBF）不开始一个字符：它依附在前面的首字节上。
+// 串开头的续字节前面没有首字节，自成一个字符。
+constexpr bool 是续字节(char 字节) noexcept {
+  return (static_cast<unsigned char>(字节) & 0xC0) == 0x80;
+}
 
 // 就地写一个新串：先按容量分配，写好后定下实际长度（不超过容量），再成为不可变的值。
 // 读文件、读套接字时直接写进要返回的值，不经第二块缓冲。

@@ -38,8 +38,8 @@ void 端口成文字(整数 端口, char (&文字)[8]) {
 }
 
 template <class 串>
-std::pair<整数, 串> 接收一次(整数 描述符, 整数 最大值, 整数 上限) {
-  if (最大值 < 0 || 最大值 >= 上限) return {-EINVAL, 串()};
+std::pair<整数, 串> 接收一次(整数 描述符, 整数 最大值, std::uint64_t 最大值上限) {
+  if (最大值 < 0 || static_cast<std::uint64_t>(最大值) > 最大值上限) return {-EINVAL, 串()};
   if (最大值 == 0) return {0, 串()};
   if (!描述符可用(描述符)) return {-EBADF, 串()};
   char 栈暂存[栈暂存大小];
@@ -93,11 +93,7 @@ int 设置套接字非阻塞且执行时关闭(int 描述符) {
   if (标志 < 0 || ::fcntl(描述符, F_SETFL, 标志 | O_NONBLOCK) < 0) return -1;
   标志 = ::fcntl(描述符, F_GETFD);
   if (标志 < 0 || ::fcntl(描述符, F_SETFD, 标志 | FD_CLOEXEC) < 0) return -1;
-#ifdef SO_NOSIGPIPE
-  int 开 = 1;
-  if (::setsockopt(描述符, SOL_SOCKET, SO_NOSIGPIPE, &开, sizeof 开) < 0) return -1;
-#endif
-  return 0;
+  return 0;  // 这平台没有套接字级的不发断管信号选项：每次发送都带 MSG_NOSIGNAL
 }
 
 // 按地址项建套接字，带上非阻塞与执行时关闭：与事后再设得到的一样，少几次系统调用。
@@ -187,11 +183,11 @@ std::pair<整数, 整数> Tovra_传输控制协议_接受(整数 描述符) {
 }
 
 std::pair<整数, 字符串> Tovra_传输控制协议_读取(整数 描述符, 整数 最大值) {
-  return 接收一次<字符串>(描述符, 最大值, 4294967295);
+  return 接收一次<字符串>(描述符, 最大值, 运行时::串长度上限);
 }
 
 std::pair<整数, 字节串> Tovra_传输控制协议_读取字节串(整数 描述符, 整数 最大值) {
-  return 接收一次<字节串>(描述符, 最大值, 4294967296);
+  return 接收一次<字节串>(描述符, 最大值, 运行时::串全长上限);
 }
 
 std::pair<整数, 整数> Tovra_传输控制协议_从字节序数写入(整数 描述符, const 字符串& 数据,

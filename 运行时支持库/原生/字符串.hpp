@@ -22,7 +22,7 @@ using 字符串数组 = std::vector<字符串>;
 爻 Tovra_字符串匹配(const 字符串& 串, 整数 序数, const 字符串& 模式);
 字符串 Tovra_字符串获取字节序数当前字符(const 字符串& 串, 整数 序数);
 // (各字符, 个数)；拼回去即原串。
-std::pair<字符串数组, 整数> Tovra_获取通字符(const 字符串& 串);
+[[nodiscard]] std::pair<字符串数组, 整数> Tovra_获取通字符(const 字符串& 串);
 字符串 Tovra_通字符拼接(const std::pair<字符串数组, 整数>& 数组);
 
 字节串 Tovra_字节串_空();

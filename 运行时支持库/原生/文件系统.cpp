@@ -125,7 +125,7 @@ bool 可执行的普通文件(const char* 路径) {
     报错并中止("读取文件字节串时无法确定文件大小");
   }
   long 大小 = std::ftell(文件);
-  if (大小 < 0 || static_cast<unsigned long>(大小) >= 4294967296ul) {
+  if (大小 < 0 || static_cast<std::uint64_t>(大小) > 运行时::串全长上限) {
     std::fclose(文件);
     报错并中止("文件过大，无法读入字节串");
   }
@@ -133,7 +133,7 @@ bool 可执行的普通文件(const char* 路径) {
     std::fclose(文件);
     报错并中止("读取文件字节串时无法回到文件开头");
   }
-  if (大小 == 4294967295l) {
+  if (static_cast<std::uint64_t>(大小) == 运行时::串全长上限) {
     std::fclose(文件);
     报错并中止("字节串长度超过运行时上限");
   }
@@ -258,7 +258,7 @@ bool 可执行的普通文件(const char* 路径) {
 std::pair<整数, 字符串> Tovra_切换当前工作目录(const 字符串& 路径) {
   if (::chdir(路径.数据()) == 0) return {0, 字符串()};
   int 错误号 = errno;
-  return {错误号, 字符串::复制(std::strerror(错误号))};
+  return {-错误号, 字符串::复制(std::strerror(错误号))};
 }
 
 爻 Tovra_路径可执行(const 字符串& 路径) { return 爻(可执行的普通文件(路径.数据())); }
@@ -315,7 +315,7 @@ std::pair<整数, 字节串> Tovra_尝试读取文件字节串(const 字符串& 
   if (::fstat(描述符, &状态) != 0) return 结束(-errno);
   if (S_ISDIR(状态.st_mode)) return 结束(1);
   if (!S_ISREG(状态.st_mode)) return 结束(2);
-  if (状态.st_size < 0 || static_cast<std::uint64_t>(状态.st_size) >= 4294967295u)
+  if (状态.st_size < 0 || static_cast<std::uint64_t>(状态.st_size) > 运行时::串长度上限)
     return 结束(-EFBIG);
   auto 总数 = static_cast<std::size_t>(状态.st_size);
   if (总数 == 0) return 结束(0);
