@@ -1,6 +1,6 @@
 #include "运行时支持库/原生/文件系统.hpp"
 
-// 构建时定下，运行时不再去问系统。
+// 构建时定下，运行时不去问系统。
 #if defined(_WIN32)
 爻 Tovra_运行于Windows() { return 阳; }
 #else
