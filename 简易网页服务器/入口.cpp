@@ -1,5 +1,6 @@
 // 简易网页服务器：在启动时的工作目录里提供静态文件，一次一个连接，每个连接一个请求。
 #include "简易网页服务器/入口.hpp"
+#include "简易网页服务器/连接读写.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,11 +26,8 @@ namespace 文件系统 = 标准库::操作系统::文件系统;
 namespace 笔 = 标准库::输入输出::笔;
 using 网::传输连接;
 using 网::操作结果情况;
-using 时钟 = std::chrono::steady_clock;
+using 细节::连;
 
-constexpr 整数 每次读取上限 = 4096;
-constexpr std::size_t 请求头上限 = 65536;
-constexpr 整数 等待毫秒 = 5000;
 // 整个请求头须在接受后这么久之内到齐：每次等待都重新计时，一个字节一个字节慢慢送的客户会占住连接几个钟头。
 constexpr 整数 整头期限毫秒 = 60000;
 // 关闭前丢弃已到而未读的字节，最多这么多：不丢的话内核关闭时发复位，客户可能收不到已发出的响应。
@@ -39,18 +37,6 @@ constexpr std::size_t 合写上限 = 64 * 1024;
 
 constexpr 字符串 纯文本 = "text/plain; charset=utf-8";
 constexpr 字符串 网页 = "text/html; charset=utf-8";
-
-字符串 连(std::initializer_list<std::string_view> 各段) {
-  std::size_t 总 = 0;
-  for (auto 段 : 各段) 总 += 段.size();
-  串缓冲 缓冲(总);
-  char* 写处 = 缓冲.数据();
-  for (auto 段 : 各段) {
-    if (!段.empty()) std::memcpy(写处, 段.data(), 段.size());
-    写处 += 段.size();
-  }
-  return std::move(缓冲).成字符串(总);
-}
 
 // ——— 启动 ———
 
@@ -76,29 +62,6 @@ constexpr 字符串 端口消息 = "端口必须是一至六五五三五之间�
 }
 
 // ——— 写出响应 ———
-
-// 从 位置 起把 内容 写完；写不动、等不到、对端走了都悄悄停下，什么也不报。
-template <class 串, class 写函数>
-void 写完(传输连接 连接, const 串& 内容, 写函数&& 写) {
-  const 整数 长度 = 内容.字节长度();
-  整数 位置 = 0;
-  while (位置 != 长度) {
-    auto 结果 = 写(连接, 内容, 位置);
-    if (结果.情况() == 操作结果情况::操作成功) {
-      if (结果.值() <= 0) return;
-      位置 += 结果.值();
-      continue;
-    }
-    if (结果.情况() != 操作结果情况::暂需等待) return;
-    auto 等 = 网::等待可写(连接, 等待毫秒);
-    if (等.情况() != 操作结果情况::操作成功 || 等.值() == 0) return;
-  }
-}
-
-void 写完整(传输连接 连接, const 字符串& 内容) { 写完(连接, 内容, 网::从字节序数写入); }
-void 写完整字节串(传输连接 连接, const 字节串& 内容) {
-  写完(连接, 内容, 网::从字节序数写入字节串);
-}
 
 // 头和体拷进一块，一次写完。体只看 仅头 为假时。
 void 合写响应(传输连接 连接, 整数 状态, std::string_view 原因, std::string_view 种类,
@@ -217,54 +180,6 @@ void 处理请求文字(传输连接 连接, const 字符串& 根目录, const �
 }
 
 // ——— 连接 ———
-
-// (0, 收到的全部文字) 或 (408/413/400, 错误响应的体)。
-std::pair<整数, 字符串> 读取请求头(传输连接 连接, 时钟::time_point 期限) {
-  字符串 已有;           // 常见情形一次读完，直接用读到的那个值
-  std::string 累积;      // 要读多次时才拼到这里
-  bool 用累积 = false;
-  std::size_t 已查 = 0;  // 已找过结尾标记的字节数；跨两次读的标记也要找到，所以退回三个字节再找
-  for (;;) {
-    const std::string_view 视 = 用累积 ? std::string_view(累积) : 已有.视图();
-    if (视.find("\r\n\r\n", 已查 >= 3 ? 已查 - 3 : 0) != std::string_view::npos)
-      return {0, 用累积 ? 字符串::复制(累积) : 已有};
-    已查 = 视.size();
-    if (视.size() > 请求头上限) return {413, 字符串("请求头过大")};
-    auto 读 = 网::读取(连接, 每次读取上限);
-    switch (读.情况()) {
-      case 操作结果情况::操作成功:
-        if (!用累积 && 已有.为空()) {
-          已有 = 读.值();
-        } else {
-          if (!用累积) {
-            累积.reserve(2 * 每次读取上限);
-            累积.assign(已有.视图());
-            用累积 = true;
-          }
-          累积 += 读.值().视图();
-        }
-        continue;
-      case 操作结果情况::暂需等待: {
-        const auto 剩 = std::chrono::ceil<std::chrono::milliseconds>(期限 - 时钟::now()).count();
-        if (剩 <= 0) return {408, 字符串("读取请求超时")};
-        auto 等 = 网::等待可读(连接, std::min<整数>(等待毫秒, 剩));
-        switch (等.情况()) {
-          case 操作结果情况::操作成功:
-            if (等.值() == 0) return {408, 字符串("读取请求超时")};
-            continue;
-          case 操作结果情况::暂需等待: return {408, 字符串("读取请求超时")};
-          case 操作结果情况::连接已关闭: return {400, 字符串("连接提前关闭")};
-          case 操作结果情况::操作失败:
-            return {400, 连({"等待请求失败：", 网::错误消息(等.状态()).视图()})};
-        }
-        continue;
-      }
-      case 操作结果情况::连接已关闭: return {400, 字符串("连接提前关闭")};
-      case 操作结果情况::操作失败:
-        return {400, 连({"读取请求失败：", 网::错误消息(读.状态()).视图()})};
-    }
-  }
-}
 
 void 处理连接(传输连接 连接, const 字符串& 根目录, 时钟::time_point 期限) {
   auto [状态, 文字] = 读取请求头(连接, 期限);
