@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# 构建并跑全部测试。用法：scripts/test.sh [--sanitize]
+# 构建并跑全部测试。用法：scripts/test.sh [--sanitize] [--slow]
+# 标着 slow 的测试（对着服务器等满真实的五秒、六十秒超时）平常跳过；--slow 时与其余的一起并行跑。
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh "$@"
+build=()
 dir=build
-[ "${1:-}" = "--sanitize" ] && dir=build-asan
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+select=(-LE slow)
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) build=(--sanitize); dir=build-asan ;;
+    --slow) select=() ;;
+    *) echo "用法：scripts/test.sh [--sanitize] [--slow]" >&2; exit 2 ;;
+  esac
+done
+bash scripts/build.sh "${build[@]}"
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "${select[@]}"

@@ -1,10 +1,7 @@
 // 把构建好的服务器当子进程，在临时文件夹里、空闲端口上启动，用原始套接字（逐字节比头和体）
-// 和 curl 同它说话。
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
+// 和 curl 同它说话。要等满真实超时（五秒、六十秒）的几项在 网页服务器超时慢测试.cpp。
+#include "tests/简易网页服务器/网页服务器测试工具.hpp"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,74 +14,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using namespace std::string_literals;
+using namespace 网页服务器测试;
 
 namespace {
-
-const std::string 服务器程序 = std::string(TOVRA_BUILD_DIR) + "/tovra_简易网页服务器";
-
-std::string 读全文件(const fs::path& 路径) {
-  std::ifstream 入(路径, std::ios::binary);
-  std::ostringstream 出;
-  出 << 入.rdbuf();
-  return 出.str();
-}
-
-void 写文件(const fs::path& 路径, std::string_view 内容) {
-  fs::create_directories(路径.parent_path());
-  std::ofstream 出(路径, std::ios::binary);
-  出.write(内容.data(), static_cast<std::streamsize>(内容.size()));
-}
-
-fs::path 新临时文件夹() {
-  std::string 模板 = (fs::temp_directory_path() / "网页服务器测试.XXXXXX").string();
-  if (!::mkdtemp(模板.data())) throw std::runtime_error("mkdtemp");
-  return 模板;
-}
-
-// 绑 127.0.0.1 的 0 号端口拿一个系统给的空闲端口，随即放掉。
-int 空闲端口() {
-  int 套 = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in 址{};
-  址.sin_family = AF_INET;
-  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(套, reinterpret_cast<sockaddr*>(&址), sizeof 址);
-  socklen_t 长 = sizeof 址;
-  ::getsockname(套, reinterpret_cast<sockaddr*>(&址), &长);
-  ::close(套);
-  return ntohs(址.sin_port);
-}
-
-// 在 目录 里启动服务器；标准输出与标准错误各进一个文件。
-pid_t 启动子进程(const fs::path& 目录, const std::vector<std::string>& 参数, const fs::path& 输出,
-                 const fs::path& 错误) {
-  fs::remove(输出);
-  fs::remove(错误);
-  pid_t 号 = ::fork();
-  if (号 == 0) {
-    if (::chdir(目录.c_str()) != 0) ::_exit(127);
-    int 出 = ::open(输出.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int 错 = ::open(错误.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(出, 1);
-    ::dup2(错, 2);
-    std::vector<char*> 表{const_cast<char*>(服务器程序.c_str())};
-    for (const auto& 参 : 参数) 表.push_back(const_cast<char*>(参.c_str()));
-    表.push_back(nullptr);
-    ::execv(服务器程序.c_str(), 表.data());
-    ::_exit(127);
-  }
-  return 号;
-}
 
 struct 运行结果 {
   int 状态 = -1;
@@ -112,69 +48,6 @@ struct 运行结果 {
   return 结果;
 }
 
-int 连到(int 端口, const char* 主机 = "127.0.0.1") {
-  int 套 = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in 址{};
-  址.sin_family = AF_INET;
-  址.sin_port = htons(static_cast<uint16_t>(端口));
-  ::inet_pton(AF_INET, 主机, &址.sin_addr);
-  if (::connect(套, reinterpret_cast<sockaddr*>(&址), sizeof 址) != 0) {
-    ::close(套);
-    return -1;
-  }
-  return 套;
-}
-
-void 全送(int 套, std::string_view 字节) {
-  while (!字节.empty()) {
-    ssize_t 数 = ::send(套, 字节.data(), 字节.size(), MSG_NOSIGNAL);
-    if (数 <= 0) return;
-    字节.remove_prefix(static_cast<std::size_t>(数));
-  }
-}
-
-// 读到对端关闭（或出错、或等了 上限 还没动静）。正常结束 记下是否以有序的关闭（而非复位）结束。
-std::string 读到关闭(int 套, std::chrono::milliseconds 上限 = 10s, bool* 正常结束 = nullptr) {
-  std::string 收;
-  char 块[65536];
-  if (正常结束) *正常结束 = false;
-  for (;;) {
-    pollfd 项{套, POLLIN, 0};
-    if (::poll(&项, 1, static_cast<int>(上限.count())) <= 0) break;
-    ssize_t 数 = ::recv(套, 块, sizeof 块, 0);
-    if (数 == 0 && 正常结束) *正常结束 = true;
-    if (数 <= 0) break;
-    收.append(块, static_cast<std::size_t>(数));
-  }
-  return 收;
-}
-
-// 依次送出各段（段间停一停，让服务器分开读到），再读完整个答复。
-std::string 请求(int 端口, const std::vector<std::string>& 各段, std::chrono::milliseconds 段间 = 0ms) {
-  int 套 = 连到(端口);
-  if (套 < 0) return "连接失败";
-  for (std::size_t 序 = 0; 序 < 各段.size(); ++序) {
-    if (序 > 0) std::this_thread::sleep_for(段间);
-    全送(套, 各段[序]);
-  }
-  std::string 收 = 读到关闭(套);
-  ::close(套);
-  return 收;
-}
-std::string 请求(int 端口, const std::string& 字节) { return 请求(端口, std::vector{字节}); }
-
-std::string 头(std::string_view 状态行, std::string_view 种类, std::size_t 长度) {
-  return "HTTP/1.1 "s + std::string(状态行) + "\r\nServer: tovra-simple-http-server\r\nContent-Type: " +
-         std::string(种类) + "\r\nContent-Length: " + std::to_string(长度) +
-         "\r\nConnection: close\r\n\r\n";
-}
-constexpr std::string_view 纯文本 = "text/plain; charset=utf-8";
-constexpr std::string_view 网页 = "text/html; charset=utf-8";
-std::string 答(std::string_view 状态行, std::string_view 种类, std::string_view 体) {
-  return 头(状态行, 种类, 体.size()) + std::string(体);
-}
-std::string 错(std::string_view 状态行, std::string_view 体) { return 答(状态行, 纯文本, 体); }
-
 // 跑 curl，交回它的标准输出（-i 时含响应头）。
 std::string curl(const std::string& 参数) {
   std::string 命令 = "curl -s -S -g --path-as-is --max-time 20 " + 参数 + " 2>&1";
@@ -187,46 +60,6 @@ std::string curl(const std::string& 参数) {
   }
   return 出;
 }
-
-// 正在运行的服务器子进程；析构时杀掉。
-class 服务器进程 {
- public:
-  // 在 目录 里以 参数 启动，等到两行启动信息（或进程结束）。
-  bool 启动(const fs::path& 目录, const std::vector<std::string>& 参数, const fs::path& 输出夹) {
-    输出_ = 输出夹 / "标准输出";
-    错误_ = 输出夹 / "标准错误";
-    号_ = 启动子进程(目录, 参数, 输出_, 错误_);
-    for (int 次 = 0; 次 < 1000; ++次) {
-      std::string 出 = 标准输出();
-      if (std::count(出.begin(), 出.end(), '\n') >= 2) return true;
-      int 原始;
-      if (::waitpid(号_, &原始, WNOHANG) == 号_) {
-        号_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-  std::string 标准输出() const { return 读全文件(输出_); }
-  std::string 标准错误() const { return 读全文件(错误_); }
-  bool 还活着() {
-    int 原始;
-    return 号_ > 0 && ::waitpid(号_, &原始, WNOHANG) == 0;
-  }
-  void 停() {
-    if (号_ > 0) {
-      ::kill(号_, SIGKILL);
-      ::waitpid(号_, nullptr, 0);
-      号_ = -1;
-    }
-  }
-  ~服务器进程() { 停(); }
-
- private:
-  pid_t 号_ = -1;
-  fs::path 输出_, 错误_;
-};
 
 bool 是根用户() { return ::geteuid() == 0; }
 
@@ -342,70 +175,6 @@ TEST(网页服务器命令行, 启动行与所绑的地址) {
   }
   fs::remove_all(夹);
 }
-
-// ——— 对着一个服务中的文件夹 ———
-
-class 网页服务器 : public testing::Test {
- protected:
-  void SetUp() override {
-    夹_ = 新临时文件夹();
-    根_ = fs::canonical(夹_) / "根";
-    写文件(根_ / "a.txt", "hello\n");
-    写文件(根_ / "style.css", "b{}");
-    写文件(根_ / "notes.md", "# n");
-    写文件(根_ / "page.htm", "<p>");
-    写文件(根_ / "data.JSON", "{}");
-    写文件(根_ / "archive.tar.gz", "gz");
-    写文件(根_ / "a?b", "问号文件");
-    写文件(根_ / "etc/hosts", "not the system one");
-    写文件(根_ / "docs/index.html", "<h1>docs</h1>");
-    fs::create_directories(根_ / "empty");
-    ASSERT_EQ(::mkfifo((根_ / "pipe").c_str(), 0644), 0);
-    for (int 次 = 0; 次 < 5; ++次) {  // 空闲端口偶尔会在启动前被别人拿走
-      端口_ = 空闲端口();
-      if (服务器_.启动(根_, {"--本机", std::to_string(端口_)}, 夹_)) return;
-    }
-    FAIL() << "服务器没能启动：" << 服务器_.标准错误();
-  }
-  void TearDown() override {
-    服务器_.停();
-    fs::remove_all(夹_);
-  }
-  std::string 取(const std::string& 方法, const std::string& 目标) {
-    return 请求(端口_, 方法 + " " + 目标 + " HTTP/1.1\r\nHost: x\r\n\r\n");
-  }
-  std::string 网址(const std::string& 路径) const {
-    return "'http://127.0.0.1:" + std::to_string(端口_) + 路径 + "'";
-  }
-  // GET 得到 期望；HEAD 得到同样的头（同样的长度），没有体。
-  void 查GET与HEAD(const std::string& 目标, const std::string& 期望) {
-    EXPECT_EQ(取("GET", 目标), 期望);
-    EXPECT_EQ(取("HEAD", 目标), 期望.substr(0, 期望.find("\r\n\r\n") + 4));
-  }
-  // 一个正常请求仍然照常答复。
-  void 仍然正常() {
-    EXPECT_EQ(取("GET", "/a.txt"), 答("200 OK", 纯文本, "hello\n"));
-    EXPECT_TRUE(服务器_.还活着());
-  }
-  // 按系统给出的顺序编出 文件夹 的目录页。
-  std::string 期望目录页(const fs::path& 文件夹, const std::string& 目标) {
-    std::string 页 = "<!doctype html><html><head><meta charset=\"utf-8\"><title>目录 " + 目标 +
-                    "</title></head><body><h1>目录 " + 目标 + "</h1><ul>";
-    for (const auto& 项 : fs::directory_iterator(文件夹)) {
-      std::error_code 误;
-      const std::string 名 = 项.path().filename().string() + (fs::is_directory(项.path(), 误) ? "/" : "");
-      std::string 链 = 目标 + (目标.ends_with('/') ? "" : "/") + 名, 编;
-      for (char 符 : 链)
-        编 += 符 == '%' ? "%25"s : 符 == '?' ? "%3F"s : 符 == '#' ? "%23"s : std::string(1, 符);
-      页 += "<li><a href=\"" + 编 + "\">" + 名 + "</a></li>";  // 这里的名字都不含要转义的字符
-    }
-    return 页 + "</ul></body></html>";
-  }
-
-  fs::path 夹_, 根_;
-  int 端口_ = 0;
-  服务器进程 服务器_;
-};
 
 TEST_F(网页服务器, 请求行的各种失败之后照常服务) {
   struct {
@@ -581,35 +350,6 @@ TEST_F(网页服务器, 请求头过大答四一三而刚到上限的还读下�
   仍然正常();
 }
 
-TEST_F(网页服务器, 五秒没有动静答四零八) {
-  int 套 = 连到(端口_);
-  全送(套, "GET /a.txt HTTP/1.1\r\n");
-  const auto 起 = std::chrono::steady_clock::now();
-  EXPECT_EQ(读到关闭(套, 15s), 错("408 Request Timeout", "读取请求超时"));
-  EXPECT_GE(std::chrono::steady_clock::now() - 起, 4500ms);
-  ::close(套);
-  仍然正常();
-}
-
-TEST_F(网页服务器, 慢慢送的请求头在接受后六十秒答四零八) {
-  // 每两秒送一个字节，每次等待都不会超过五秒；整个头的期限仍从接受起算
-  int 套 = 连到(端口_);
-  全送(套, "GET /a.txt HTTP/1.1\r\nX: ");
-  const auto 起 = std::chrono::steady_clock::now();
-  std::string 收;
-  for (int 次 = 0; 次 < 50 && 收.empty(); ++次) {
-    全送(套, "a");
-    pollfd 项{套, POLLIN, 0};
-    if (::poll(&项, 1, 2000) > 0) 收 = 读到关闭(套);
-  }
-  const auto 用时 = std::chrono::steady_clock::now() - 起;
-  EXPECT_EQ(收, 错("408 Request Timeout", "读取请求超时"));
-  EXPECT_GE(用时, 58s);
-  EXPECT_LE(用时, 75s);  // 没有整头期限的话，要送完五十个字节再等五秒才会答
-  ::close(套);
-  仍然正常();
-}
-
 TEST_F(网页服务器, 带请求体的POST也收得到完整的四零五) {
   写文件(夹_ / "体", std::string(64 * 1024, 'x'));
   for (int 次 = 0; 次 < 5; ++次) {
@@ -651,40 +391,19 @@ TEST_F(网页服务器, 大文件逐字节送到且可连着取) {
   EXPECT_EQ(curl(网址("/big.bin")), 大);
 }
 
-TEST_F(网页服务器, 写不动或被复位时悄悄放弃并接着服务) {
+TEST_F(网页服务器, 被复位时悄悄放弃并接着服务) {
+  // 读了一点就复位：写失败不报，接着服务。一直不读、五秒后才放弃的那一半在慢测试里
   const std::string 大(16 * 1024 * 1024, 'z');
   写文件(根_ / "huge.bin", 大);
-  const std::string 要 = "GET /huge.bin HTTP/1.1\r\n\r\n";
-  // 读了一点就复位：写失败不报，接着服务
-  {
-    int 套 = 连到(端口_);
-    全送(套, 要);
-    char 块[1024];
-    ASSERT_GT(::recv(套, 块, sizeof 块, 0), 0);
-    linger 立即{1, 0};
-    ::setsockopt(套, SOL_SOCKET, SO_LINGER, &立即, sizeof 立即);
-    ::close(套);
-    仍然正常();
-  }
-  // 一直不读：五秒写不动就放弃，下一个连接等这么久之后照常答复
-  int 套 = ::socket(AF_INET, SOCK_STREAM, 0);
-  int 小 = 4096;
-  ::setsockopt(套, SOL_SOCKET, SO_RCVBUF, &小, sizeof 小);
-  sockaddr_in 址{};
-  址.sin_family = AF_INET;
-  址.sin_port = htons(static_cast<uint16_t>(端口_));
-  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(套, reinterpret_cast<sockaddr*>(&址), sizeof 址), 0);
-  全送(套, 要);
-  std::this_thread::sleep_for(200ms);
-  const auto 起 = std::chrono::steady_clock::now();
-  EXPECT_EQ(取("GET", "/a.txt"), 答("200 OK", 纯文本, "hello\n"));
-  EXPECT_GE(std::chrono::steady_clock::now() - 起, 4s);
-  EXPECT_LT(读到关闭(套).size(), 大.size());  // 放弃了：没送完
+  int 套 = 连到(端口_);
+  全送(套, "GET /huge.bin HTTP/1.1\r\n\r\n");
+  char 块[1024];
+  ASSERT_GT(::recv(套, 块, sizeof 块, 0), 0);
+  linger 立即{1, 0};
+  ::setsockopt(套, SOL_SOCKET, SO_LINGER, &立即, sizeof 立即);
   ::close(套);
-  EXPECT_TRUE(服务器_.还活着());
+  仍然正常();
 }
-
 TEST_F(网页服务器, 读不了的东西各得一个错误答复而服务器不停) {
   // index.html 是文件夹、是管道：500；悬空的 index.html 链接：当作没有，给目录页
   写文件(根_ / "idx-dir/index.html/x", "x");
