@@ -1,5 +1,6 @@
 #include "标准库/网络/传输控制协议.hpp"
 #include "运行时支持库/原生/值打印.hpp"
+#include "tests/输出捕获.hpp"
 
 #include <gtest/gtest.h>
 
@@ -176,8 +177,6 @@ TEST(操作结果, 值打印器按情况写出构造器序号与字段) {
   };
   for (const auto& 例 : 用例) {
     SCOPED_TRACE(例.期望);
-    testing::internal::CaptureStderr();
-    打印Tovra值(例.结果);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), 例.期望);
+    EXPECT_EQ(测试工具::捕获标准错误([&] { 打印Tovra值(例.结果); }), 例.期望);
   }
 }

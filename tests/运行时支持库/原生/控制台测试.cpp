@@ -9,6 +9,7 @@
 #include <string>
 
 #include "标准库/输入输出/笔.hpp"
+#include "tests/输出捕获.hpp"
 
 namespace {
 
@@ -26,9 +27,7 @@ volatile 小数 零 = 0.0;  // 不让编译器在编译期算掉 0/0
 
 template <class T>
 std::string 打印出(const T& 值) {
-  testing::internal::CaptureStderr();
-  打印Tovra值(值);
-  return testing::internal::GetCapturedStderr();
+  return 测试工具::捕获标准错误([&] { 打印Tovra值(值); });
 }
 
 // 层层嵌套的一元组，最里面是整数（CTAD 会把 tuple(tuple) 当复制，故用 make_tuple）。
@@ -83,12 +82,8 @@ TEST(值打印器, 各类值的格式) {
 
 TEST(值打印器, 深度从给定层数算起) {
   EXPECT_EQ(打印出(std::tuple(整数{1})), "元组(1): [整数：1]");
-  testing::internal::CaptureStderr();
-  打印Tovra值(std::tuple(整数{1}), 10);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "元组(1): [...]");
-  testing::internal::CaptureStderr();
-  打印Tovra值(整数{1}, 11);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "...");
+  EXPECT_EQ(测试工具::捕获标准错误([] { 打印Tovra值(std::tuple(整数{1}), 10); }), "元组(1): [...]");
+  EXPECT_EQ(测试工具::捕获标准错误([] { 打印Tovra值(整数{1}, 11); }), "...");
 }
 
 TEST(值打印器, 标准函数值写成函数指针) {
@@ -97,9 +92,8 @@ TEST(值打印器, 标准函数值写成函数指针) {
 }
 
 TEST(笔, 调试打印写标签值与换行) {
-  testing::internal::CaptureStderr();
-  标准库::输入输出::笔::调试打印("n", 整数{5});
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Tovra通用值打印] n: 整数：5\n");
+  EXPECT_EQ(测试工具::捕获标准错误([] { 标准库::输入输出::笔::调试打印("n", 整数{5}); }),
+            "[Tovra通用值打印] n: 整数：5\n");
 }
 
 TEST(笔, 各输出函数的换行与去向) {
@@ -119,11 +113,10 @@ TEST(笔, 各输出函数的换行与去向) {
   };
   for (const auto& 例 : 用例) {
     SCOPED_TRACE(例.名);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    例.函数(例.串);
-    std::string 错 = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), 例.标准输出);
+    std::string 错;
+    const std::string 出 =
+        测试工具::捕获标准输出([&] { 错 = 测试工具::捕获标准错误([&] { 例.函数(例.串); }); });
+    EXPECT_EQ(出, 例.标准输出);
     EXPECT_EQ(错, 例.标准错误);
   }
 }
