@@ -140,7 +140,8 @@ int main(int 参数个数, char** 参数) {
   benchmark::RunSpecifiedBenchmarks(&报告);
   // 另给 1 MiB 与 64 KiB 之比作对照。
   std::printf("\n耗时之比（线性时约为 16）：  16 MiB / 1 MiB   1 MiB / 64 KiB\n");
-  for (const auto& [名, 函数] : 各项) {
+  for (const auto& 项 : 各项) {
+    const char* 名 = 项.first;  // 具名而非结构化绑定：clang 14 的 lambda 捕获不了结构化绑定
     const auto 取 = [&](std::size_t 大小) {
       const auto 处 = 报告.耗时.find(std::string(名) + "/" + std::to_string(大小));
       return 处 == 报告.耗时.end() ? 0.0 : 处->second;

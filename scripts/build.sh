@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# 配置并构建。用法：scripts/build.sh [--sanitize]；构建目录为 build/ 或 build-asan/。
+# 配置并构建。用法：scripts/build.sh [--sanitize] [--clang]
+# 构建目录：build/，--sanitize 时 build-asan/；--clang 用 clang++，目录名加 -clang（build-clang/、build-asan-clang/）。
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
 dir=build
 flags=()
-if [ "${1:-}" = "--sanitize" ]; then
-  dir=build-asan
-  flags+=(-DTOVRA_SANITIZE=ON -DTOVRA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+compiler=g++
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) dir=build-asan; flags+=(-DTOVRA_SANITIZE=ON -DTOVRA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
+    --clang) compiler=clang++ ;;
+    *) echo "用法：scripts/build.sh [--sanitize] [--clang]" >&2; exit 2 ;;
+  esac
+done
+if [ "$compiler" = clang++ ]; then
+  bash scripts/deps.sh clang libclang-rt-14-dev
+  dir="$dir-clang"
+else
+  bash scripts/deps.sh
 fi
-cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+CXX="$compiler" cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir"

@@ -12,7 +12,8 @@ command -v curl >/dev/null || need+=(curl)
 for extra in "$@"; do
   case "$extra" in
     wrk|nginx|strace) command -v "$extra" >/dev/null || need+=("$extra") ;;
-    *) need+=("$extra") ;;
+    clang) command -v clang++ >/dev/null || need+=(clang) ;;
+    *) dpkg -s "$extra" >/dev/null 2>&1 || need+=("$extra") ;;
   esac
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -235,7 +235,7 @@ TEST_F(文件系统测试, 读文件字节串在大小上限处中止) {
 }
 
 TEST_F(文件系统测试, 尝试读放不进内存的文件报失败而不中止) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TOVRA_SANITIZE_BUILD)
   GTEST_SKIP() << "地址消毒器要保留大片虚拟内存，限制地址空间后它自己就起不来";
 #else
   放文件(处("大"), "");
