@@ -301,14 +301,28 @@ inline std::string_view 网页实体(char 符) {
     default: return {};
   }
 }
-// 链接目标里要百分号编码的三个字节；别的字节给空。
-inline std::string_view 链接编码(char 符) {
-  switch (符) {
-    case '%': return "%25";
-    case '?': return "%3F";
-    case '#': return "%23";
-    default: return {};
+// 链接目标里要百分号编码的字节："%"、"?"、"#" 本有别的意思；浏览器丢掉网址里的制表、回车、换行，
+// 去掉首尾的控制字节与空格，把反斜杠当 "/"，所以这些字节（小于等于 0x20 的、0x7F、反斜杠）也编码，
+// 每个链接才取回它自己的条目。
+constexpr bool 链接要编码(unsigned char 字节) {
+  return 字节 <= 0x20 || 字节 == 0x7F || 字节 == '%' || 字节 == '?' || 字节 == '#' || 字节 == '\\';
+}
+// 每个字节的 "%XX"（大写十六进制），三个字符一格。
+inline constexpr auto 百分号编码表 = [] {
+  std::array<char, 256 * 3> 表{};
+  constexpr char 数字[] = "0123456789ABCDEF";
+  for (std::size_t 字节 = 0; 字节 < 256; ++字节) {
+    表[3 * 字节] = '%';
+    表[3 * 字节 + 1] = 数字[字节 >> 4];
+    表[3 * 字节 + 2] = 数字[字节 & 15];
   }
+  return 表;
+}();
+// 链接目标里要编码的字节给它的 "%XX"；别的字节给空。
+inline std::string_view 链接编码(char 符) {
+  const auto 字节 = static_cast<unsigned char>(符);
+  if (!链接要编码(字节)) return {};
+  return {百分号编码表.data() + 3 * 字节, 3};
 }
 // 转义后的字节追加到 出。
 inline void 追加转义(std::string& 出, std::string_view 文字) {
@@ -318,7 +332,7 @@ inline void 追加转义(std::string& 出, std::string_view 文字) {
     else 出 += 实体;
   }
 }
-// 链接目标：先百分号编码那三个字节，再做网页转义（两者不相交）。
+// 链接目标：先百分号编码，再做网页转义（两者不相交）。
 inline void 追加链接(std::string& 出, std::string_view 文字) {
   for (char 符 : 文字) {
     std::string_view 换 = 链接编码(符);
@@ -339,7 +353,7 @@ inline 字符串 转义网页文字(const 字符串& 文字) {
   return 字符串::复制(出);
 }
 
-// 链接目标的百分号编码：只编 "%"、"?"、"#" 三个字节，使每个链接取回它自己的条目。
+// 链接目标的百分号编码：只编 链接要编码 的那些字节，使每个链接取回它自己的条目；别的字节原样。
 inline 字符串 链接百分号编码(const 字符串& 文字) {
   std::string 出;
   for (char 符 : 文字.视图()) {
