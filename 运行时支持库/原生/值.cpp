@@ -75,5 +75,15 @@ void 释放串块(串块* 块) noexcept {
   return 块;
 }
 
+bool 串缓冲::试扩大(std::uint64_t 新容量) noexcept {
+  if (新容量 <= 块_->容量) return true;
+  if (新容量 > 运行时::串长度上限) return false;
+  void* 新块 = std::realloc(块_, sizeof(运行时::串块) + 新容量 + 1);
+  if (!新块) return false;
+  块_ = static_cast<运行时::串块*>(新块);
+  块_->容量 = static_cast<std::uint32_t>(新容量);
+  return true;
+}
+
 字符串 串缓冲::成字符串(std::uint64_t 长度) && { return 字符串(定长(长度)); }
 字节串 串缓冲::成字节串(std::uint64_t 长度) && { return 字节串(定长(长度)); }

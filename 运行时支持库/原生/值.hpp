@@ -209,6 +209,9 @@ class 串缓冲 {
   }
   char* 数据() noexcept { return 块_->字节(); }
   std::uint64_t 容量() const noexcept { return 块_->容量; }
+  // 把容量扩大到至少“新容量”，已写的字节不动（大块经 realloc 搬动页表，不逐字节复制）。
+  // 内存不够或超过串长度上限时为假，原块照旧可用。
+  bool 试扩大(std::uint64_t 新容量) noexcept;
   字符串 成字符串(std::uint64_t 长度) &&;
   字节串 成字节串(std::uint64_t 长度) &&;
 

@@ -1,0 +1,304 @@
+#include "标准库/操作系统/子进程.hpp"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "标准库/语言核心/异常.hpp"
+#include "标准库/网络/传输控制协议.hpp"
+#include "tests/标准库/操作系统/子进程测试图样.hpp"
+#include "运行时支持库/原生/子进程.hpp"
+
+using namespace 标准库::操作系统::子进程;
+
+namespace {
+
+const 字符串 子程序 = 字符串::复制(TOVRA_BUILD_DIR "/子进程测试子程序");
+const 字符串 壳 = "sh";
+const 字符串 不存在的程序 = "不存在的程序-子进程测试";
+
+列<字符串> 参(std::initializer_list<std::string_view> 各个) {
+  std::vector<字符串> 串;
+  for (std::string_view 一个 : 各个) 串.push_back(字符串::复制(一个));
+  return 列<字符串>::从向量(std::move(串));
+}
+
+列<字符串> 壳命令(std::string_view 命令) { return 参({"-c", 命令}); }
+
+// 四种方式各自的结果，统一成 (成功, 退出码)：捕获与静默没有退出码，记为 −1。
+struct 四种方式 {
+  const char* 名;
+  std::function<std::pair<bool, 整数>(const 字符串&, const 列<字符串>&)> 跑;
+};
+const 四种方式 各方式[] = {
+    {"获取输出", [](const 字符串& 程序, const 列<字符串>& 参数) {
+       return std::pair<bool, 整数>(bool(std::get<0>(获取输出(程序, 参数))), -1);
+     }},
+    {"运行", [](const 字符串& 程序, const 列<字符串>& 参数) {
+       return std::pair<bool, 整数>(bool(运行(程序, 参数)), -1);
+     }},
+    {"运行并传递输出", [](const 字符串& 程序, const 列<字符串>& 参数) {
+       整数 码 = 运行并传递输出(程序, 参数);
+       return std::pair<bool, 整数>(码 == 0, 码);
+     }},
+    {"运行并继承标准流", [](const 字符串& 程序, const 列<字符串>& 参数) {
+       整数 码 = 运行并继承标准流(程序, 参数);
+       return std::pair<bool, 整数>(码 == 0, 码);
+     }},
+};
+
+std::string 读文件(const std::string& 路径) {
+  std::ifstream 流(路径, std::ios::binary);
+  std::stringstream 全部;
+  全部 << 流.rdbuf();
+  return 全部.str();
+}
+
+std::string 去向(int 描述符) {
+  char 链[4096];
+  ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(描述符)).c_str(), 链, sizeof 链);
+  return n > 0 ? std::string(链, static_cast<std::size_t>(n)) : "";
+}
+
+// 报告文件“号 去向”各行读成表。
+std::map<int, std::string> 描述符表(const std::string& 文字) {
+  std::map<int, std::string> 表;
+  std::istringstream 行流(文字);
+  for (std::string 行; std::getline(行流, 行);) {
+    auto 空格 = 行.find(' ');
+    表[std::stoi(行.substr(0, 空格))] = 行.substr(空格 + 1);
+  }
+  return 表;
+}
+
+TEST(子进程, 捕获两路输出的各种长度逐字节不差) {
+  struct {
+    std::uint64_t 出长, 错长;
+  } 用例[] = {
+      {0, 0},                      // 什么都不写
+      {0, 70000},                  // 只写错误输出且超过管道容量：不会堵住
+      {1, 16384},                  // 恰好一个读块
+      {5 << 20, 3 << 20},          // 两路同时各几 MiB、交替写：不会互相堵住，次序不乱
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(std::to_string(例.出长) + "/" + std::to_string(例.错长));
+    auto [成功, 输出, 错误输出] =
+        获取输出(子程序, 参({"写", std::to_string(例.出长), std::to_string(例.错长)}));
+    EXPECT_TRUE(成功);
+    EXPECT_EQ(输出.大小(), 例.出长);
+    EXPECT_EQ(错误输出.大小(), 例.错长);
+    EXPECT_TRUE(输出.视图() == 图样(1, 例.出长));
+    EXPECT_TRUE(错误输出.视图() == 图样(2, 例.错长));
+  }
+}
+
+TEST(子进程, 参数原样到子进程且含零字节的参数只到零字节为止) {
+  auto [成功, 输出, 错误输出] = 获取输出(
+      子程序, 列<字符串>::从向量({字符串("参数"), 字符串("有 空格"), 字符串(""), 字符串("  两头  "),
+                                  字符串::复制(std::string_view("前\0后", 7)), 字符串("末")}));
+  EXPECT_TRUE(成功);
+  const std::string 期望 = std::string(子程序.视图()) + '\0' + "参数" + '\0' + "有 空格" + '\0' + '\0' +
+                           "  两头  " + '\0' + "前" + '\0' + "末" + '\0';
+  EXPECT_EQ(std::string(输出.视图()), 期望);
+  EXPECT_EQ(错误输出.视图(), "");
+}
+
+TEST(子进程, 退出状态与信号在四种方式里的样子) {
+  struct {
+    const char* 命令;
+    整数 退出码;
+  } 用例[] = {{"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -9 $$", 137}, {"kill -15 $$", 143}};
+  for (const auto& 例 : 用例) {
+    for (const auto& 方式 : 各方式) {
+      SCOPED_TRACE(std::string(例.命令) + " " + 方式.名);
+      auto [成功, 码] = 方式.跑(壳, 壳命令(例.命令));
+      EXPECT_EQ(成功, 例.退出码 == 0);
+      if (码 != -1) {
+        EXPECT_EQ(码, 例.退出码);
+      }
+    }
+  }
+}
+
+TEST(子进程, 子进程的断管信号恢复为默认且信号屏蔽为空) {
+  // 模仿程序入口：本进程忽略 SIGPIPE，再屏蔽一个信号，看子进程是否继承了它们。
+  auto 旧处理 = std::signal(SIGPIPE, SIG_IGN);
+  sigset_t 屏蔽, 旧屏蔽;
+  sigemptyset(&屏蔽);
+  sigaddset(&屏蔽, SIGUSR1);
+  ASSERT_EQ(::sigprocmask(SIG_BLOCK, &屏蔽, &旧屏蔽), 0);
+
+  for (const auto& 方式 : 各方式) {
+    SCOPED_TRACE(方式.名);
+    EXPECT_TRUE(方式.跑(子程序, 参({"信号"})).first);
+  }
+  auto [成功, 输出, 错误输出] = 获取输出(子程序, 参({"信号"}));
+  EXPECT_EQ(输出.视图(), "SIGPIPE 默认，屏蔽为空\n");
+  // 管道里的 yes 在 head 读完后该被断管信号悄悄结束，而不是报写入错误。
+  auto [管道成功, 管道输出, 管道错误] = 获取输出(壳, 壳命令("yes | head -1"));
+  EXPECT_TRUE(管道成功);
+  EXPECT_EQ(管道输出.视图(), "y\n");
+  EXPECT_EQ(管道错误.视图(), "");
+
+  ::sigprocmask(SIG_SETMASK, &旧屏蔽, nullptr);
+  std::signal(SIGPIPE, 旧处理);
+}
+
+TEST(子进程, 子进程只有三个标准流且各接到该接的地方) {
+  // 本进程开着的套接字与另一条捕获管道都不该漏到子进程里。
+  auto 监听 = 标准库::网络::传输控制协议::监听("127.0.0.1", 0, 1);
+  ASSERT_EQ(监听.情况(), 标准库::网络::传输控制协议::操作结果情况::操作成功);
+  auto [管道状态, 另一条] = 运行时::创建捕获管道();
+  ASSERT_EQ(管道状态, 0);
+  // 测试进程从外面继承来的、不是执行时关闭的描述符照样会传下去，不算在内。
+  std::map<int, std::string> 外来;
+  for (int 号 = 3; 号 < 1024; ++号) {
+    int 标志 = ::fcntl(号, F_GETFD);
+    if (标志 >= 0 && !(标志 & FD_CLOEXEC)) 外来[号] = 去向(号);
+  }
+
+  const std::string 报告 = "/tmp/子进程描述符" + std::to_string(::getpid());
+  const std::string 空设备 = "/dev/null";
+  struct {
+    const char* 方式;
+    std::string 零, 一, 二;  // 空的即捕获管道
+  } 用例[] = {
+      {"获取输出", 空设备, "", ""},
+      {"运行", 空设备, 空设备, 空设备},
+      {"运行并传递输出", 空设备, 去向(1), 去向(2)},
+      {"运行并继承标准流", 去向(0), 去向(1), 去向(2)},
+  };
+  for (std::size_t 第 = 0; 第 < 4; ++第) {
+    SCOPED_TRACE(用例[第].方式);
+    ASSERT_TRUE(各方式[第].跑(子程序, 参({"描述符", 报告})).first);
+    std::map<int, std::string> 看到 = 描述符表(读文件(报告));
+    std::map<int, std::string> 期望 = 外来;
+    期望[0] = 用例[第].零;
+    期望[1] = 用例[第].一.empty() ? 看到[1] : 用例[第].一;
+    期望[2] = 用例[第].二.empty() ? 看到[2] : 用例[第].二;
+    EXPECT_EQ(看到, 期望);
+    if (用例[第].一.empty()) {
+      EXPECT_EQ(看到[1].rfind("pipe:[", 0), 0u);
+      EXPECT_EQ(看到[2].rfind("pipe:[", 0), 0u);
+      EXPECT_NE(看到[1], 看到[2]);
+    }
+  }
+  std::remove(报告.c_str());
+  ::close(另一条.读端);
+  ::close(另一条.写端);
+  (void)标准库::网络::传输控制协议::关闭(监听.值());
+}
+
+TEST(子进程, 捕获管道两端执行时关闭而只有读端不阻塞) {
+  auto [状态, 管道] = 运行时::创建捕获管道();
+  ASSERT_EQ(状态, 0);
+  EXPECT_TRUE(::fcntl(管道.读端, F_GETFD) & FD_CLOEXEC);
+  EXPECT_TRUE(::fcntl(管道.写端, F_GETFD) & FD_CLOEXEC);
+  EXPECT_TRUE(::fcntl(管道.读端, F_GETFL) & O_NONBLOCK);
+  EXPECT_FALSE(::fcntl(管道.写端, F_GETFL) & O_NONBLOCK);
+  ::close(管道.读端);
+  ::close(管道.写端);
+}
+
+// 本进程的标准流都关着时，新管道会拿到 0、1、2 号；子进程的输出不能因此接错或丢掉。
+void 关着标准流捕获() {
+  ::close(0);
+  ::close(1);
+  ::close(2);
+  auto [成功, 输出, 错误输出] = 获取输出(子程序, 参({"写", "5000", "7000"}));
+  std::_Exit(成功 && 输出.视图() == 图样(1, 5000) && 错误输出.视图() == 图样(2, 7000) ? 0 : 1);
+}
+
+TEST(子进程, 本进程的标准流关着时捕获照样对) {
+  EXPECT_EXIT(关着标准流捕获(), testing::ExitedWithCode(0), "");
+}
+
+TEST(子进程, 找不到程序时先写派生失败的一行) {
+  const std::string 一行 = "派生子进程失败： " + std::string(不存在的程序.视图()) + ": No such file or directory\n";
+  EXPECT_EXIT(获取输出(不存在的程序, {}), testing::ExitedWithCode(1), "^" + 一行 + "派生子进程失败\n$");
+  EXPECT_EXIT(std::_Exit(运行(不存在的程序, {}) ? 9 : 0), testing::ExitedWithCode(0), "^" + 一行 + "$");
+  EXPECT_EXIT(std::_Exit(static_cast<int>(运行并传递输出(不存在的程序, {}))),
+              testing::ExitedWithCode(ENOENT), "^" + 一行 + "$");
+  EXPECT_EXIT(std::_Exit(static_cast<int>(运行并继承标准流(不存在的程序, {}))),
+              testing::ExitedWithCode(127), "^" + 一行 + "$");
+  // 含 "/" 的名字不按 PATH 找。
+  EXPECT_EXIT(std::_Exit(运行("./sh", {}) ? 9 : 0), testing::ExitedWithCode(0),
+              "^派生子进程失败： ./sh: No such file or directory\n$");
+}
+
+// SIGCHLD 被忽略时子进程自动收走，waitpid 答 ECHILD：等待失败的路径。
+template <class 体类>
+void 等待失败时(体类 体) {
+  std::signal(SIGCHLD, SIG_IGN);
+  体();
+}
+
+TEST(子进程, 等待失败时各方式的报告与结果) {
+  const std::string 一行 = "等待子进程失败： No child processes\n";
+  EXPECT_EXIT(等待失败时([] { std::_Exit(运行("true", {}) ? 9 : 0); }), testing::ExitedWithCode(0),
+              "^" + 一行 + "$");
+  EXPECT_EXIT(等待失败时([] { std::_Exit(static_cast<int>(运行并传递输出("true", {}))); }),
+              testing::ExitedWithCode(ECHILD), "^" + 一行 + "$");
+  EXPECT_EXIT(等待失败时([] { std::_Exit(static_cast<int>(运行并继承标准流("true", {}))); }),
+              testing::ExitedWithCode(1), "^" + 一行 + "$");
+  EXPECT_EXIT(等待失败时([] { (void)获取输出("true", {}); }), testing::ExitedWithCode(1),
+              "^子进程输入输出失败： No child processes\n子进程执行失败\n$");
+}
+
+TEST(子进程, 参数个数超过上限时中止) {
+  const 整数 上限 = (整数{1} << 61) - 3;
+  EXPECT_EXIT((void)Tovra_同步运行子进程("true", {{}, 上限 + 1}), testing::ExitedWithCode(1),
+              "^子进程参数过多\n$");
+  // 个数多于实有的参数时只传实有的。
+  EXPECT_TRUE(Tovra_同步运行子进程("true", {{}, 上限}));
+  auto [成功, 输出, 错误输出] = Tovra_同步运行子进程并获取输出(子程序, {{"参数", "甲", "乙"}, 2});
+  EXPECT_EQ(std::string(输出.视图()), std::string(子程序.视图()) + '\0' + "参数" + '\0' + "甲" + '\0');
+}
+
+TEST(子进程, 命令输出错误文字的拼法) {
+  EXPECT_EQ(命令输出错误文字("", "", "", "", "").视图(), " \n标准输出：\n错误输出：");
+  EXPECT_EQ(命令输出错误文字("前", "程序", "甲 乙", "出", "错").视图(), "前程序 甲 乙\n标准输出：出\n错误输出：错");
+}
+
+TEST(子进程, 成功运行失败时的事故带着命令与两路输出) {
+  namespace 异常 = 标准库::语言核心::异常;
+  EXPECT_TRUE(成功运行(壳, 壳命令("exit 0")));
+  字符串 消息 = 异常::尝试运行(
+      []() -> 字符串 {
+        (void)成功运行(壳, 壳命令("echo 出; echo 错 >&2; exit 3"));
+        return "没有事故";
+      },
+      [](const 字符串& 消息) { return 消息; });
+  EXPECT_EQ(消息.视图(), "命令执行失败：\nsh -c echo 出; echo 错 >&2; exit 3\n标准输出：出\n\n错误输出：错\n");
+}
+
+void 打印结果后写出事故(const char* 命令) {
+  namespace 异常 = 标准库::语言核心::异常;
+  异常::尝试运行([&] { return 成功运行并打印结果(壳, 壳命令(命令)); },
+                 [](const 字符串& 消息) {
+                   std::fprintf(stderr, "事故：%s|", 消息.数据());
+                   return 阴;
+                 });
+  std::_Exit(0);
+}
+
+TEST(子进程, 成功运行并打印结果在标准错误上写命令与两路输出) {
+  EXPECT_EXIT(打印结果后写出事故("echo 出"), testing::ExitedWithCode(0),
+              "^sh -c echo 出  \n标准输出：出\n\n错误输出：\n$");
+  EXPECT_EXIT(打印结果后写出事故("echo 错 >&2; exit 3"), testing::ExitedWithCode(0),
+              "^sh -c echo 错 >&2; exit 3  \n标准输出：\n错误输出：错\n\n"
+              "事故：命令执行失败sh -c echo 错 >&2; exit 3\n标准输出：\n错误输出：错\n\\|$");
+}
+
+}  // namespace
