@@ -169,6 +169,7 @@ class 服务器进程 {
     }
     return false;
   }
+  pid_t 号() const { return 号_; }
   std::string 标准输出() const { return 读全文件(输出_); }
   std::string 标准错误() const { return 读全文件(错误_); }
   bool 还活着() {

@@ -15,6 +15,7 @@ namespace 运行时 {
 namespace {
 
 // 大块放开后留一块备用：一个请求接一个请求地读大文件时，不必每次向系统要新页再逐页缺页。
+// 比 备用大块上限 大的不留，立即还给系统：一次取过几个 GiB 的文件，进程不该一直占着那么多内存。
 constexpr std::uint64_t 大块下限 = 1u << 20;
 串块* 备用大块 = nullptr;
 
@@ -47,7 +48,7 @@ constexpr std::uint64_t 大块下限 = 1u << 20;
 }
 
 void 释放串块(串块* 块) noexcept {
-  if (块->容量 >= 大块下限) {
+  if (块->容量 >= 大块下限 && 块->容量 <= 备用大块上限) {
     std::free(std::exchange(备用大块, 块));
     return;
   }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 TEST(串值, 字面量是静态的而复制出的在堆上) {
   字符串 字面 = "你好";
@@ -44,6 +47,35 @@ TEST(串值, 放开的大块被下一次同量的分配复用) {
   EXPECT_EQ(再来.数据(), 旧址);
   串缓冲 小的(1000);
   EXPECT_NE(小的.数据(), 旧址);
+}
+
+// 本进程现在的常驻内存，字节。
+static std::uint64_t 常驻字节() {
+  std::ifstream 状态("/proc/self/status");
+  for (std::string 行; std::getline(状态, 行);)
+    if (行.starts_with("VmRSS:")) return std::stoull(行.substr(6)) * 1024;
+  return 0;
+}
+
+TEST(串值, 超过备用上限的大块放开即还给系统而上限以内的留着复用) {
+#if defined(TOVRA_SANITIZE_BUILD)
+  GTEST_SKIP() << "消毒器的分配器把放开的内存先隔离起来，常驻内存不随放开而落";
+#endif
+  const std::uint64_t 大 = 运行时::备用大块上限 + (1u << 20);
+  const std::uint64_t 前 = 常驻字节();
+  {
+    串缓冲 缓冲(大);
+    std::memset(缓冲.数据(), 1, 大);  // 每页都碰到，才真占着内存
+    EXPECT_GT(常驻字节(), 前 + 大 - (16u << 20));
+  }
+  EXPECT_LT(常驻字节(), 前 + (16u << 20));
+  const char* 旧址 = nullptr;
+  {
+    串缓冲 缓冲(运行时::备用大块上限);
+    旧址 = 缓冲.数据();
+  }
+  串缓冲 再来(运行时::备用大块上限);
+  EXPECT_EQ(再来.数据(), 旧址);
 }
 
 TEST(串值死亡, 超过长度上限时中止) {
