@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # 装上构建和测试所需的 Debian 包；都已在就什么也不做。
+# 第一个参数是 --serve 时只装构建服务器与库所需的（编译器、CMake、Ninja），不装测试与基准用的。
 set -euo pipefail
 need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
-command -v curl >/dev/null || need+=(curl)
-[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+if [ "${1:-}" = --serve ]; then
+  shift
+else
+  command -v curl >/dev/null || need+=(curl)
+  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+  [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+  [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+fi
 for extra in "$@"; do
   case "$extra" in
     wrk|nginx|strace) command -v "$extra" >/dev/null || need+=("$extra") ;;
