@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -104,39 +105,47 @@ inline std::pair<整数, 字符串> 网址百分号解码(const 字符串& 文�
 // 128 ≤ 字节 ≤ 191。
 inline 爻 是后续字节(整数 字节) { return 在闭区间(字节, 128, 191); }
 
+namespace 细节 {
+// 串 在 位 处开始的一个合规 UTF-8 序列的字节数（1–4）；那里不是合规序列的开头时给 0。
+// 无过长形式、无代理、不超过 U+10FFFF；零字节也算不合规。
+inline std::size_t 合法序列长度(std::string_view 串, std::size_t 位) {
+  auto 字节 = [&](std::size_t 处) { return static_cast<整数>(static_cast<unsigned char>(串[处])); };
+  const 整数 首 = 字节(位);
+  std::size_t 个数;
+  整数 次下, 次上;
+  if (在闭区间(首, 0x01, 0x7F)) {
+    return 1;
+  } else if (在闭区间(首, 0xC2, 0xDF)) {
+    个数 = 2, 次下 = 0x80, 次上 = 0xBF;
+  } else if (在闭区间(首, 0xE1, 0xEC) || 在闭区间(首, 0xEE, 0xEF)) {
+    个数 = 3, 次下 = 0x80, 次上 = 0xBF;
+  } else if (首 == 0xE0) {
+    个数 = 3, 次下 = 0xA0, 次上 = 0xBF;
+  } else if (首 == 0xED) {
+    个数 = 3, 次下 = 0x80, 次上 = 0x9F;
+  } else if (在闭区间(首, 0xF1, 0xF3)) {
+    个数 = 4, 次下 = 0x80, 次上 = 0xBF;
+  } else if (首 == 0xF0) {
+    个数 = 4, 次下 = 0x90, 次上 = 0xBF;
+  } else if (首 == 0xF4) {
+    个数 = 4, 次下 = 0x80, 次上 = 0x8F;
+  } else {
+    return 0;
+  }
+  if (位 + 个数 > 串.size()) return 0;
+  if (!在闭区间(字节(位 + 1), 次下, 次上)) return 0;
+  for (std::size_t 后 = 2; 后 < 个数; ++后)
+    if (!是后续字节(字节(位 + 后))) return 0;
+  return 个数;
+}
+}  // namespace 细节
+
 // 整段是合规的 UTF-8（无过长形式、无代理、不超过 U+10FFFF），且没有零字节。
 inline 爻 是合法八位统一码(const 字符串& 文字) {
   const std::string_view 串 = 文字.视图();
-  const std::size_t 长 = 串.size();
-  auto 字节 = [&](std::size_t 位) { return static_cast<整数>(static_cast<unsigned char>(串[位])); };
-  for (std::size_t 位 = 0; 位 < 长;) {
-    const 整数 首 = 字节(位);
-    std::size_t 个数;
-    整数 次下, 次上;
-    if (在闭区间(首, 0x01, 0x7F)) {
-      位 += 1;
-      continue;
-    } else if (在闭区间(首, 0xC2, 0xDF)) {
-      个数 = 2, 次下 = 0x80, 次上 = 0xBF;
-    } else if (在闭区间(首, 0xE1, 0xEC) || 在闭区间(首, 0xEE, 0xEF)) {
-      个数 = 3, 次下 = 0x80, 次上 = 0xBF;
-    } else if (首 == 0xE0) {
-      个数 = 3, 次下 = 0xA0, 次上 = 0xBF;
-    } else if (首 == 0xED) {
-      个数 = 3, 次下 = 0x80, 次上 = 0x9F;
-    } else if (在闭区间(首, 0xF1, 0xF3)) {
-      个数 = 4, 次下 = 0x80, 次上 = 0xBF;
-    } else if (首 == 0xF0) {
-      个数 = 4, 次下 = 0x90, 次上 = 0xBF;
-    } else if (首 == 0xF4) {
-      个数 = 4, 次下 = 0x80, 次上 = 0x8F;
-    } else {
-      return 阴;
-    }
-    if (位 + 个数 > 长) return 阴;
-    if (!在闭区间(字节(位 + 1), 次下, 次上)) return 阴;
-    for (std::size_t 后 = 2; 后 < 个数; ++后)
-      if (!是后续字节(字节(位 + 后))) return 阴;
+  for (std::size_t 位 = 0; 位 < 串.size();) {
+    const std::size_t 个数 = 细节::合法序列长度(串, 位);
+    if (个数 == 0) return 阴;
     位 += 个数;
   }
   return 阳;
@@ -199,25 +208,50 @@ inline 请求行各段 切分请求行(std::string_view 行) {
   return 结果;
 }
 
-// 日志行：方法、一个空格、原样的请求目标；小于 0x20 的字节和 0x7F 写成 \xHH（小写），
-// 免得请求伪造日志行或操纵终端。
+// 日志行：方法、一个空格、原样的请求目标。合规的 UTF-8 字符照原样（中文、表情都在）；
+// C0 控制字节与 0x7F、C1 控制字符（U+0080–U+009F）和不成合规序列的字节，逐字节写成 \xHH（小写），
+// 免得请求伪造日志行或操纵终端（有的终端把 C1 的 \xc2\x9b 当 CSI）。
 inline 字符串 日志行(std::string_view 方法, std::string_view 目标) {
   std::string 行;
   行.reserve(方法.size() + 1 + 目标.size() + 16);
   行 += 方法;
   行 += ' ';
   static constexpr char 数字[] = "0123456789abcdef";
-  for (char 符 : 目标) {
-    const auto 字节 = static_cast<unsigned char>(符);
-    if (字节 < 0x20 || 字节 == 0x7F) {
+  for (std::size_t 位 = 0; 位 < 目标.size();) {
+    const auto 字节 = static_cast<unsigned char>(目标[位]);
+    std::size_t 个数 = 字节 >= 0x20 && 字节 < 0x7F ? 1 : 字节 >= 0x80 ? 细节::合法序列长度(目标, 位) : 0;
+    if (个数 == 2 && 字节 == 0xC2 && static_cast<unsigned char>(目标[位 + 1]) <= 0x9F) 个数 = 0;  // C1
+    if (个数 == 0) {
       行 += "\\x";
       行 += 数字[字节 >> 4];
       行 += 数字[字节 & 15];
+      位 += 1;
     } else {
-      行 += 符;
+      行 += 目标.substr(位, 个数);
+      位 += 个数;
     }
   }
   return 字符串::复制(行);
+}
+
+// ——— 接受连接 ———
+
+// 接受失败之后怎么办。
+//   再接受：新连接上待决的网络错误（Linux 的 accept 把它们交回来），这次没有连接，立刻接着接受；
+//   稍候再接受：描述符或内存一时用完，连接还在监听队列里，歇一会儿再试；
+//   停止服务：监听套接字本身坏了。
+enum class 接受失败处置 { 再接受, 稍候再接受, 停止服务 };
+
+inline 接受失败处置 接受失败怎么办(整数 状态) {
+  switch (状态) {
+    case -ENETDOWN: case -EPROTO: case -ENOPROTOOPT: case -EHOSTDOWN: case -ENONET:
+    case -EHOSTUNREACH: case -EOPNOTSUPP: case -ENETUNREACH: case -ECONNABORTED:
+      return 接受失败处置::再接受;
+    case -EMFILE: case -ENFILE: case -ENOBUFS: case -ENOMEM:
+      return 接受失败处置::稍候再接受;
+    default:
+      return 接受失败处置::停止服务;
+  }
 }
 
 // ——— 响应 ———
@@ -369,13 +403,16 @@ using 目录条目 = std::pair<字符串, 爻>;
 
 // 把各条目的列表项追加到 出："." 与 ".." 不列；文件夹的显示名后加 "/"。
 inline void 追加目录条目网页(std::string& 出, std::string_view 请求目标, const 列<目录条目>& 条目) {
-  const bool 目标有尾斜杠 = 请求目标.ends_with('/');
+  // 链接的基只留开头的一个 "/"：目标是 "//名/" 时链接若写成 "//名/x"，浏览器当作另一台主机
+  std::string_view 基 = 请求目标;
+  while (基.starts_with("//")) 基.remove_prefix(1);
+  const bool 目标有尾斜杠 = 基.ends_with('/');
   for (const 目录条目& 项 : 条目) {
     const std::string_view 名 = 项.first.视图();
     if (名 == "." || 名 == "..") continue;
     const bool 是文件夹 = static_cast<bool>(项.second);
     出 += "<li><a href=\"";
-    细节::追加链接(出, 请求目标);
+    细节::追加链接(出, 基);
     if (!目标有尾斜杠) 出 += '/';
     细节::追加链接(出, 名);
     if (是文件夹) 出 += '/';

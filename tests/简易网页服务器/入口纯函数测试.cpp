@@ -236,7 +236,14 @@ TEST(日志行, 控制字节写成小写十六进制而别的原样) {
       {"/\x1b[31mred", "GET /\\x1b[31mred"},
       {"/\x7f\x01\x1f", "GET /\\x7f\\x01\\x1f"},
       {"/\0z"s, "GET /\\x00z"},
-      {"/%0A\\x é\x80\xff", "GET /%0A\\x é\x80\xff"},  // 反斜杠、空格、高位字节都不动
+      {"/%0A\\x é", "GET /%0A\\x é"},  // 反斜杠、空格、合规的多字节字符都不动
+      // C1 控制字符（U+0080–U+009F）与不成合规 UTF-8 的字节逐字节转义；合规的中文、表情、U+00A0 照原样
+      {"/\xc2\x9b[2J\xc2\x80\xc2\x9f\xc2\xa0", "GET /\\xc2\\x9b[2J\\xc2\\x80\\xc2\\x9f\xc2\xa0"},
+      {"/目\xF0\x9F\x98\x80", "GET /目\xF0\x9F\x98\x80"},
+      {"/\x80\xff\xc0\xaf", "GET /\\x80\\xff\\xc0\\xaf"},         // 孤立续字节、0xFF、过长形式
+      {"/\xed\xa0\x80\xf4\x90\x80\x80", "GET /\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80"},  // 代理、超出 U+10FFFF
+      {"/\xe7\x9b\xe7\x9b\xae\x9b", "GET /\\xe7\\x9b目\\x9b"},     // 截断的序列；合规字符后多出的续字节
+      {"/\xe7\x9b", "GET /\\xe7\\x9b"},                          // 串尾截断
   };
   for (const auto& 例 : 用例) {
     SCOPED_TRACE(testing::PrintToString(例.目标));

@@ -172,6 +172,7 @@ class 服务器进程 {
   pid_t 号() const { return 号_; }
   std::string 标准输出() const { return 读全文件(输出_); }
   std::string 标准错误() const { return 读全文件(错误_); }
+  pid_t 进程号() const { return 号_; }
   bool 还活着() {
     int 原始;
     return 号_ > 0 && ::waitpid(号_, &原始, WNOHANG) == 0;

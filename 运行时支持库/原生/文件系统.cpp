@@ -247,9 +247,17 @@ bool 可执行的普通文件(const char* 路径) {
 }
 
 字符串 Tovra_获取当前工作目录() {
-  char* 缓冲 = static_cast<char*>(std::malloc(1024));
+  // 先给 1024 字节；放不下（ERANGE）就翻倍再取，Linux 的路径可长到 4096 字节以上。
+  std::size_t 大小 = 1024;
+  char* 缓冲 = static_cast<char*>(std::malloc(大小));
   if (!缓冲) 报错并中止("无法为当前工作目录分配路径缓冲区");
-  if (!::getcwd(缓冲, 1024)) 报错并中止("无法获取当前工作目录");
+  while (!::getcwd(缓冲, 大小)) {
+    if (errno != ERANGE) 报错并中止("无法获取当前工作目录");
+    std::free(缓冲);
+    大小 *= 2;
+    缓冲 = static_cast<char*>(std::malloc(大小));
+    if (!缓冲) 报错并中止("无法为当前工作目录分配路径缓冲区");
+  }
   字符串 结果 = 字符串::复制(缓冲);
   std::free(缓冲);
   return 结果;
