@@ -7,13 +7,11 @@
 #include <cstring>
 #include <random>
 
-#include "网页服务器测试工具.hpp"
+#include "tests/简易网页服务器/服务器可靠性夹具.hpp"
 
 using namespace 网页服务器测试;
 
 namespace {
-
-constexpr std::string_view 哨兵内容 = "SENTINEL-4f1c9e-根目录之外的秘密";
 
 // fork 出服务器：子进程先做 准备（改工作目录之类），再执行服务器；两个输出各进一个文件。
 template <class 准备函数>
@@ -60,30 +58,6 @@ int 最小空描述符(pid_t 号) {
   return static_cast<int>(号码);
 }
 
-class 服务器可靠性 : public 网页服务器 {
- protected:
-  void SetUp() override {
-    网页服务器::SetUp();
-    写文件(夹_ / "哨兵.txt", 哨兵内容);  // 就在根目录外面
-  }
-  // 正常请求在一秒内得到正常答复。
-  void 一秒内照常() {
-    const auto 起 = std::chrono::steady_clock::now();
-    EXPECT_EQ(取("GET", "/a.txt"), 答("200 OK", 纯文本, "hello\n"));
-    EXPECT_LT(std::chrono::steady_clock::now() - 起, 1s);
-    EXPECT_TRUE(服务器_.还活着());
-  }
-  // 送出 字节 后关掉写端，读回整个答复。
-  std::string 送完就关(std::string_view 字节) {
-    int 套 = 连到(端口_);
-    if (套 < 0) return "连接失败";
-    全送(套, 字节);
-    ::shutdown(套, SHUT_WR);
-    std::string 收 = 读到关闭(套);
-    ::close(套);
-    return 收;
-  }
-};
 
 }  // namespace
 
