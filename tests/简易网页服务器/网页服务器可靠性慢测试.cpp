@@ -30,6 +30,17 @@ int 从别的地址连到(int 端口, int 序) {
   return 套;
 }
 
+// 从 套 上收下至少 个数 个字节就停；对端先关了为假。
+bool 收够(int 套, std::size_t 个数) {
+  char 块[65536];
+  for (std::size_t 收到 = 0; 收到 < 个数;) {
+    const ssize_t 数 = ::recv(套, 块, sizeof 块, 0);
+    if (数 <= 0) return false;
+    收到 += static_cast<std::size_t>(数);
+  }
+  return true;
+}
+
 void 复位关闭(int 套) {
   linger 立即{1, 0};
   ::setsockopt(套, SOL_SOCKET, SO_LINGER, &立即, sizeof 立即);
@@ -44,17 +55,11 @@ TEST_F(服务器可靠性, 百兆的体中途被复位或不再读之后照常) 
   写文件(根_ / "百兆.bin", 大);
   大.clear();
   const std::string 要 = "GET /百兆.bin HTTP/1.1\r\n\r\n";
-  char 块[65536];
   {
     // 收了 1 MiB 就复位：服务器的写失败，不报，接着服务
     int 套 = 连到(端口_);
     全送(套, 要);
-    std::size_t 收到 = 0;
-    while (收到 < (1u << 20)) {
-      const ssize_t 数 = ::recv(套, 块, sizeof 块, 0);
-      ASSERT_GT(数, 0);
-      收到 += static_cast<std::size_t>(数);
-    }
+    ASSERT_TRUE(收够(套, 1u << 20));
     复位关闭(套);
     一秒内照常();
   }
@@ -62,12 +67,7 @@ TEST_F(服务器可靠性, 百兆的体中途被复位或不再读之后照常) 
     // 收了 10 MiB 就不再读：服务器停顿五秒后放弃；排在后面的正常请求在那之后一秒内答好
     int 套 = 连到(端口_);
     全送(套, 要);
-    std::size_t 收到 = 0;
-    while (收到 < (10u << 20)) {
-      const ssize_t 数 = ::recv(套, 块, sizeof 块, 0);
-      ASSERT_GT(数, 0);
-      收到 += static_cast<std::size_t>(数);
-    }
+    ASSERT_TRUE(收够(套, 10u << 20));
     const auto 停读 = std::chrono::steady_clock::now();
     EXPECT_EQ(取("GET", "/a.txt"), 答("200 OK", 纯文本, "hello\n"));
     const auto 用时 = std::chrono::steady_clock::now() - 停读;

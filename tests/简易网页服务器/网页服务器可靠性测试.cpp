@@ -13,26 +13,6 @@ using namespace 网页服务器测试;
 
 namespace {
 
-// fork 出服务器：子进程先做 准备（改工作目录之类），再执行服务器；两个输出各进一个文件。
-template <class 准备函数>
-pid_t 另起服务器(const std::vector<std::string>& 参数, const fs::path& 输出, const fs::path& 错误,
-                 准备函数&& 准备) {
-  pid_t 号 = ::fork();
-  if (号 == 0) {
-    if (!准备()) ::_exit(127);
-    int 出 = ::open(输出.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int 错 = ::open(错误.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ::dup2(出, 1);
-    ::dup2(错, 2);
-    std::vector<char*> 表{const_cast<char*>(服务器程序.c_str())};
-    for (const auto& 参 : 参数) 表.push_back(const_cast<char*>(参.c_str()));
-    表.push_back(nullptr);
-    ::execv(服务器程序.c_str(), 表.data());
-    ::_exit(127);
-  }
-  return 号;
-}
-
 // 等子进程结束（最多十秒），给退出状态；被信号杀掉或过时为 −1。
 int 等结束(pid_t 号) {
   int 原始 = 0;
@@ -284,9 +264,8 @@ TEST(服务器工作目录, 很深的工作目录照样提供而取不到的以�
   // 工作目录已被删掉：真的取不到，照旧以“无法获取当前工作目录”结束
   const fs::path 没了 = 夹 / "没了";
   fs::create_directory(没了);
-  const pid_t 号 = 另起服务器({"--本机", std::to_string(空闲端口())}, 夹 / "出", 夹 / "错", [&] {
-    return ::chdir(没了.c_str()) == 0 && ::rmdir(没了.c_str()) == 0;
-  });
+  const pid_t 号 = 启动子进程(没了, {"--本机", std::to_string(空闲端口())}, 夹 / "出", 夹 / "错",
+                             [&] { return ::rmdir(没了.c_str()) == 0; });
   EXPECT_EQ(等结束(号), 1);
   EXPECT_EQ(读全文件(夹 / "错"), "无法获取当前工作目录\n");
   EXPECT_EQ(读全文件(夹 / "出"), "");

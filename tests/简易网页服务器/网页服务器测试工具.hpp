@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -65,14 +66,17 @@ inline int 空闲端口() {
   return ntohs(址.sin_port);
 }
 
-// 在 目录 里启动服务器；标准输出与标准错误各进一个文件。
+// 在 目录 里启动服务器；标准输出与标准错误各进一个文件。给了 准备 时，子进程进了 目录 后
+// 先做它（答假就不启动）。
 inline pid_t 启动子进程(const fs::path& 目录, const std::vector<std::string>& 参数,
-                        const fs::path& 输出, const fs::path& 错误) {
+                        const fs::path& 输出, const fs::path& 错误,
+                        const std::function<bool()>& 准备 = {}) {
   fs::remove(输出);
   fs::remove(错误);
   pid_t 号 = ::fork();
   if (号 == 0) {
     if (::chdir(目录.c_str()) != 0) ::_exit(127);
+    if (准备 && !准备()) ::_exit(127);
     int 出 = ::open(输出.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int 错 = ::open(错误.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(出, 1);
