@@ -29,7 +29,6 @@ TEST(serve脚本, 文件夹在哪个位置或者不给都照样构建并提供�
     std::vector<std::string> 参数;
     for (const auto& 参 : 例.参数) 参数.push_back(参 == "端口" ? std::to_string(端口) : 参);
     SCOPED_TRACE(例.工作目录.string() + " " + 参数.front());
-    fs::remove(夹 / "出");  // 上一个的输出不能当成这一个的
     pid_t 号 = 启动脚本(例.工作目录, 参数, 夹 / "出", 夹 / "错");
     bool 起来了 = false;
     for (int 次 = 0; 次 < 3000 && !起来了; ++次) {  // 第一次要构建，最多等五分钟

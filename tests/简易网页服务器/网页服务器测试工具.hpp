@@ -66,11 +66,11 @@ inline int 空闲端口() {
   return ntohs(址.sin_port);
 }
 
-// 在 目录 里启动服务器；标准输出与标准错误各进一个文件。给了 准备 时，子进程进了 目录 后
-// 先做它（答假就不启动）。
+// 在 目录 里启动服务器（或别的 程序）；标准输出与标准错误各进一个文件。给了 准备 时，子进程进了
+// 目录 后先做它（答假就不启动）。
 inline pid_t 启动子进程(const fs::path& 目录, const std::vector<std::string>& 参数,
                         const fs::path& 输出, const fs::path& 错误,
-                        const std::function<bool()>& 准备 = {}) {
+                        const std::function<bool()>& 准备 = {}, const std::string& 程序 = 服务器程序) {
   fs::remove(输出);
   fs::remove(错误);
   pid_t 号 = ::fork();
@@ -81,10 +81,10 @@ inline pid_t 启动子进程(const fs::path& 目录, const std::vector<std::stri
     int 错 = ::open(错误.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(出, 1);
     ::dup2(错, 2);
-    std::vector<char*> 表{const_cast<char*>(服务器程序.c_str())};
+    std::vector<char*> 表{const_cast<char*>(程序.c_str())};
     for (const auto& 参 : 参数) 表.push_back(const_cast<char*>(参.c_str()));
     表.push_back(nullptr);
-    ::execv(服务器程序.c_str(), 表.data());
+    ::execv(程序.c_str(), 表.data());
     ::_exit(127);
   }
   return 号;
