@@ -5,6 +5,7 @@
 #include "运行时支持库/原生/标记联合.hpp"
 #include "运行时支持库/原生/字符串.hpp"
 #include "运行时支持库/原生/控制台.hpp"
+#include "运行时支持库/原生/终端.hpp"
 #include "运行时支持库/原生/进程.hpp"
 #include "运行时支持库/原生/值打印.hpp"
 #include "运行时支持库/原生/异常处理.hpp"

@@ -1,0 +1,115 @@
+// 按键：把终端切到原始输入模式，每按一个键写出它的字节（十六进制）和常见键的名字，按 q 结束。
+//   按键          q 正常结束；Ctrl-C 经“退出”以状态 130 结束；Ctrl-\ 引发一个没人接住的事故（状态 1）。
+//                 怎么结束（连同被 SIGTERM、SIGHUP 结束）之后终端都回到原来的设置。
+//   按键 --行     逐行读标准输入直到输入结束，每行写回它的字节长度、一个制表符和这一行。
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "标准库/操作系统/命令行参数.hpp"
+#include "标准库/操作系统/进程.hpp"
+#include "标准库/数据结构/整数操作.hpp"
+#include "标准库/语言核心/异常.hpp"
+#include "标准库/输入输出/笔.hpp"
+#include "运行时支持库/原生/程序入口.hpp"
+
+namespace {
+
+namespace 笔 = 标准库::输入输出::笔;
+namespace 进程 = 标准库::操作系统::进程;
+
+struct 有名的键 {
+  std::string_view 字节, 名字;
+};
+
+// 常见终端（含光标键的“应用模式”）发出的序列。
+constexpr 有名的键 有名的键表[] = {
+    {"\x1b[A", "上箭头"},   {"\x1bOA", "上箭头"},  {"\x1b[B", "下箭头"},  {"\x1bOB", "下箭头"},
+    {"\x1b[C", "右箭头"},   {"\x1bOC", "右箭头"},  {"\x1b[D", "左箭头"},  {"\x1bOD", "左箭头"},
+    {"\x1b[H", "Home"},     {"\x1bOH", "Home"},    {"\x1b[1~", "Home"},   {"\x1b[F", "End"},
+    {"\x1bOF", "End"},      {"\x1b[4~", "End"},    {"\x1b[2~", "Insert"}, {"\x1b[3~", "Delete"},
+    {"\x1b[5~", "PageUp"},  {"\x1b[6~", "PageDown"}, {"\x1bOP", "F1"},    {"\x1bOQ", "F2"},
+    {"\x1bOR", "F3"},       {"\x1bOS", "F4"},      {"\x1b", "Esc"},       {"\r", "回车"},
+    {"\n", "换行（Ctrl-J）"}, {"\x7f", "退格"},     {"\b", "退格（Ctrl-H）"}, {"\t", "制表"},
+    {" ", "空格"},
+};
+
+// 完整的多字节 UTF-8 字符的码位；不是的给 0。
+std::uint32_t 码位(std::string_view 键) {
+  const auto 首 = static_cast<unsigned char>(键[0]);
+  std::size_t 长 = (首 & 0xE0) == 0xC0 ? 2 : (首 & 0xF0) == 0xE0 ? 3 : (首 & 0xF8) == 0xF0 ? 4 : 0;
+  if (长 == 0 || 键.size() != 长) return 0;
+  std::uint32_t 值 = 首 & (0x7F >> 长);
+  for (std::size_t 序 = 1; 序 < 长; ++序) {
+    const auto 续 = static_cast<unsigned char>(键[序]);
+    if ((续 & 0xC0) != 0x80) return 0;
+    值 = (值 << 6) | (续 & 0x3F);
+  }
+  return 值;
+}
+
+bool 是汉字(std::uint32_t 值) {
+  return (值 >= 0x3400 && 值 <= 0x9FFF) || (值 >= 0xF900 && 值 <= 0xFAFF) || (值 >= 0x20000 && 值 <= 0x3FFFF);
+}
+
+std::string 名字(std::string_view 键) {
+  for (const auto& 有名 : 有名的键表)
+    if (有名.字节 == 键) return std::string(有名.名字);
+  const auto 首 = static_cast<unsigned char>(键[0]);
+  if (键.size() == 1 && 首 >= 1 && 首 <= 26) return "Ctrl-" + std::string(1, static_cast<char>('A' + 首 - 1));
+  if (键 == "\x1c") return "Ctrl-\\";
+  if (键.size() == 1 && 首 > 0x20 && 首 < 0x7F) return "字符「" + std::string(键) + "」";
+  if (键.size() == 2 && 首 == 0x1b && 键[1] > 0x20 && 键[1] < 0x7F) return "Alt-" + std::string(键.substr(1));
+  if (std::uint32_t 值 = 码位(键)) return (是汉字(值) ? "汉字「" : "字符「") + std::string(键) + "」";
+  return "";
+}
+
+std::string 十六进制(std::string_view 键) {
+  constexpr char 数字[] = "0123456789abcdef";
+  std::string 出;
+  for (char 字节 : 键) {
+    if (!出.empty()) 出 += ' ';
+    出 += 数字[static_cast<unsigned char>(字节) >> 4];
+    出 += 数字[static_cast<unsigned char>(字节) & 0xF];
+  }
+  return 出;
+}
+
+void 看按键() {
+  if (!笔::进入终端原始输入模式()) {
+    笔::标准错误打印行("按键：标准输入不是终端，切换不了原始输入模式（逐行读请用 按键 --行）");
+    进程::退出(1);
+  }
+  笔::打印行("按下的每个键写出它的字节（十六进制）和名字。q 结束，Ctrl-C 以状态 130 退出，Ctrl-\\ 引发未接住的事故。");
+  for (;;) {
+    auto [有, 键] = 笔::读取终端按键();
+    if (!有) break;  // 输入结束（终端挂断）
+    std::string 行 = 十六进制(键.视图());
+    if (std::string 叫 = 名字(键.视图()); !叫.empty()) 行 += "  " + 叫;
+    笔::打印行(字符串::复制(行));
+    if (键.视图() == "q") break;
+    if (键.视图() == "\x03") 进程::退出(130);  // 原始模式下 Ctrl-C 不产生信号：自己结束，终端由进程结束时的一步放回
+    if (键.视图() == "\x1c") 标准库::语言核心::异常::发生事故("按下了 Ctrl-\\");
+  }
+  笔::退出终端原始输入模式();
+}
+
+void 读行() {
+  for (;;) {
+    auto [有, 行] = 笔::尝试读取标准输入行();
+    if (!有) return;
+    笔::打印(标准库::数据结构::整数操作::表示(行.字节长度()));
+    笔::打印("\t");
+    笔::打印行(行);
+  }
+}
+
+}  // namespace
+
+void 应用初始化() {
+  列<字符串> 参数 = 标准库::操作系统::命令行参数::获取参数();
+  if (参数.为空()) return 看按键();
+  if (参数.头().视图() == "--行" && 参数.尾().为空()) return 读行();
+  笔::标准错误打印行("用法：按键 [--行]");
+  进程::退出(2);
+}
