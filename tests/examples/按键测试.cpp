@@ -1,0 +1,236 @@
+// 按键示例当子进程跑：--行 从管道与文件读；不带参数时跑在测试自己开的伪终端里，
+// 从主端敲键、读它写出的行，结束（正常、退出、未接住的事故、SIGTERM）之后从从端读回设置。
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+const std::string 示例 = std::string(TOVRA_BUILD_DIR) + "/examples/按键";
+
+void 写全(int 描述符, std::string_view 内容) {
+  while (!内容.empty()) {
+    ssize_t 数 = ::write(描述符, 内容.data(), 内容.size());
+    if (数 < 0 && errno == EINTR) continue;
+    if (数 <= 0) return;
+    内容.remove_prefix(static_cast<std::size_t>(数));
+  }
+}
+
+struct 临时文件 {
+  std::FILE* 文件 = std::tmpfile();
+  临时文件() {
+    if (!文件) throw std::runtime_error("tmpfile");
+  }
+  ~临时文件() { std::fclose(文件); }
+  int 描述符() const { return ::fileno(文件); }
+  std::string 内容() const {
+    std::string 全;
+    char 块[65536];
+    ssize_t 数;
+    for (off_t 处 = 0; (数 = ::pread(描述符(), 块, sizeof 块, 处)) > 0; 处 += 数)
+      全.append(块, static_cast<std::size_t>(数));
+    return 全;
+  }
+};
+
+// 子进程结束的样子：正常退出的状态，或结束它的信号。
+struct 结局 {
+  std::optional<int> 状态, 信号;
+};
+
+结局 解读(int 等) {
+  if (WIFEXITED(等)) return {WEXITSTATUS(等), std::nullopt};
+  if (WIFSIGNALED(等)) return {std::nullopt, WTERMSIG(等)};
+  return {};
+}
+
+// 等子进程结束，最多五秒；到时还没结束就杀掉（测试随之失败，不会挂住）。
+结局 等结束(pid_t 子) {
+  const auto 期限 = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int 等 = 0;
+  while (::waitpid(子, &等, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > 期限) {
+      ::kill(子, SIGKILL);
+      ::waitpid(子, &等, 0);
+      return {};
+    }
+    ::usleep(1000);
+  }
+  return 解读(等);
+}
+
+pid_t 启动(const std::vector<std::string>& 参数, int 入, int 出, int 错) {
+  pid_t 子 = ::fork();
+  if (子 == 0) {
+    ::dup2(入, 0);
+    ::dup2(出, 1);
+    ::dup2(错, 2);
+    std::vector<char*> 表{const_cast<char*>(示例.c_str())};
+    for (const auto& 一个 : 参数) 表.push_back(const_cast<char*>(一个.c_str()));
+    表.push_back(nullptr);
+    ::execv(表[0], 表.data());
+    ::_exit(127);
+  }
+  return 子;
+}
+
+}  // namespace
+
+TEST(按键示例, 逐行读管道与文件并写回字节长度与行) {
+  const std::string 长行(1 << 20, 'x');
+  const std::string 输入 = "abc\r\n\n中文\n" + 长行 + "\n" + "xyz\r";
+  const std::string 期望 = "3\tabc\n0\t\n6\t中文\n1048576\t" + 长行 + "\n3\txyz\n";
+  {
+    SCOPED_TRACE("管道");
+    int 管[2];
+    ASSERT_EQ(::pipe2(管, O_CLOEXEC), 0);
+    临时文件 出, 错;
+    pid_t 子 = 启动({"--行"}, 管[0], 出.描述符(), 错.描述符());
+    ::close(管[0]);
+    写全(管[1], 输入);
+    ::close(管[1]);
+    结局 结果 = 等结束(子);
+    EXPECT_EQ(结果.状态, 0);
+    EXPECT_TRUE(出.内容() == 期望);  // 一兆字节的不同之处 EXPECT_EQ 印不清楚
+    EXPECT_EQ(错.内容(), "");
+  }
+  for (const std::string& 文件内容 : {输入, std::string()}) {
+    SCOPED_TRACE("文件，长 " + std::to_string(文件内容.size()));
+    临时文件 入, 出, 错;
+    写全(入.描述符(), 文件内容);
+    ::lseek(入.描述符(), 0, SEEK_SET);
+    结局 结果 = 等结束(启动({"--行"}, 入.描述符(), 出.描述符(), 错.描述符()));
+    EXPECT_EQ(结果.状态, 0);
+    EXPECT_TRUE(出.内容() == (文件内容.empty() ? "" : 期望));
+  }
+}
+
+TEST(按键示例, 标准输入不是终端时说明并以1结束) {
+  临时文件 入, 出, 错;
+  结局 结果 = 等结束(启动({}, 入.描述符(), 出.描述符(), 错.描述符()));
+  EXPECT_EQ(结果.状态, 1);
+  EXPECT_EQ(出.内容(), "");
+  EXPECT_EQ(错.内容(), "按键：标准输入不是终端，切换不了原始输入模式（逐行读请用 按键 --行）\n");
+}
+
+namespace {
+
+// 测试自己开的伪终端，示例跑在从端上（它的控制终端）；测试留着从端读设置。
+class 终端里的按键 : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::openpty(&主端_, &从端_, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(::tcgetattr(从端_, &原设置_), 0);
+    子_ = ::fork();
+    if (子_ == 0) {
+      ::close(主端_);
+      if (::login_tty(从端_) != 0) ::_exit(126);
+      ::execl(示例.c_str(), 示例.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ASSERT_GT(子_, 0);
+    ASSERT_TRUE(等到("q 结束")) << 输出_;  // 说明行出来时已在原始模式：这之前敲的键会被丢掉
+  }
+  void TearDown() override {
+    if (子_ > 0 && ::waitpid(子_, nullptr, WNOHANG) == 0) {
+      ::kill(子_, SIGKILL);
+      ::waitpid(子_, nullptr, 0);
+    }
+    ::close(主端_);
+    ::close(从端_);
+  }
+
+  // 读主端直到输出里出现这段文字，最多等五秒。
+  bool 等到(std::string_view 文字) {
+    const auto 期限 = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (输出_.find(文字) == std::string::npos) {
+      const auto 剩 = std::chrono::duration_cast<std::chrono::milliseconds>(期限 - std::chrono::steady_clock::now());
+      pollfd 项{主端_, POLLIN, 0};
+      if (剩.count() <= 0 || ::poll(&项, 1, static_cast<int>(剩.count())) <= 0) return false;
+      char 块[4096];
+      ssize_t 数 = ::read(主端_, 块, sizeof 块);
+      if (数 <= 0) return false;
+      输出_.append(块, static_cast<std::size_t>(数));
+    }
+    return true;
+  }
+  void 敲(std::string_view 字节) const { 写全(主端_, 字节); }
+  bool 设置已复原() const {
+    termios 现{};
+    if (::tcgetattr(从端_, &现) != 0) return false;
+    return 现.c_iflag == 原设置_.c_iflag && 现.c_oflag == 原设置_.c_oflag && 现.c_cflag == 原设置_.c_cflag &&
+           现.c_lflag == 原设置_.c_lflag && std::memcmp(现.c_cc, 原设置_.c_cc, sizeof 现.c_cc) == 0;
+  }
+  bool 在原始模式() const {
+    termios 现{};
+    return ::tcgetattr(从端_, &现) == 0 && !(现.c_lflag & (ECHO | ICANON | ISIG));
+  }
+
+  int 主端_ = -1, 从端_ = -1;
+  pid_t 子_ = -1;
+  termios 原设置_{};
+  std::string 输出_;
+};
+
+}  // namespace
+
+TEST_F(终端里的按键, 每个键写出字节与名字按q正常结束后设置复原) {
+  EXPECT_TRUE(在原始模式());
+  struct {
+    std::string_view 敲, 行;
+  } 用例[] = {
+      {"\x1b[A", "1b 5b 41  上箭头\r\n"}, {"\x1b[D", "1b 5b 44  左箭头\r\n"},
+      {"\r", "0d  回车\r\n"},             {"\x7f", "7f  退格\r\n"},
+      {"\x1b", "1b  Esc\r\n"},            {"中", "e4 b8 ad  汉字「中」\r\n"},
+      {"a", "61  字符「a」\r\n"},         {"\x1b[3~", "1b 5b 33 7e  Delete\r\n"},
+      {"\x01", "01  Ctrl-A\r\n"},         {"\xc3\xa9", "c3 a9  字符「é」\r\n"},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.行);
+    敲(例.敲);
+    EXPECT_TRUE(等到(例.行)) << 输出_;  // 等它写出来再敲下一个：单独的 Esc 不与下一个键连在一起
+  }
+  敲("q");
+  结局 结果 = 等结束(子_);
+  EXPECT_EQ(结果.状态, 0);
+  EXPECT_TRUE(设置已复原());
+}
+
+TEST_F(终端里的按键, 按CtrlC经退出以130结束后设置复原) {
+  敲("\x03");
+  结局 结果 = 等结束(子_);
+  EXPECT_EQ(结果.状态, 130);
+  EXPECT_TRUE(设置已复原());
+}
+
+TEST_F(终端里的按键, 未接住的事故结束后设置复原) {
+  敲("\x1c");
+  EXPECT_TRUE(等到("按下了 Ctrl-\\")) << 输出_;
+  结局 结果 = 等结束(子_);
+  EXPECT_EQ(结果.状态, 1);
+  EXPECT_TRUE(设置已复原());
+}
+
+TEST_F(终端里的按键, 被SIGTERM结束时设置复原且状态显示这个信号) {
+  ASSERT_EQ(::kill(子_, SIGTERM), 0);
+  结局 结果 = 等结束(子_);
+  EXPECT_EQ(结果.信号, SIGTERM);
+  EXPECT_TRUE(设置已复原());
+}
