@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/终端测试工具.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -22,33 +24,10 @@
 
 namespace {
 
+using 测试工具::临时文件;
+using 测试工具::写全;
+
 const std::string 示例 = std::string(TOVRA_BUILD_DIR) + "/examples/按键";
-
-void 写全(int 描述符, std::string_view 内容) {
-  while (!内容.empty()) {
-    ssize_t 数 = ::write(描述符, 内容.data(), 内容.size());
-    if (数 < 0 && errno == EINTR) continue;
-    if (数 <= 0) return;
-    内容.remove_prefix(static_cast<std::size_t>(数));
-  }
-}
-
-struct 临时文件 {
-  std::FILE* 文件 = std::tmpfile();
-  临时文件() {
-    if (!文件) throw std::runtime_error("tmpfile");
-  }
-  ~临时文件() { std::fclose(文件); }
-  int 描述符() const { return ::fileno(文件); }
-  std::string 内容() const {
-    std::string 全;
-    char 块[65536];
-    ssize_t 数;
-    for (off_t 处 = 0; (数 = ::pread(描述符(), 块, sizeof 块, 处)) > 0; 处 += 数)
-      全.append(块, static_cast<std::size_t>(数));
-    return 全;
-  }
-};
 
 // 子进程结束的样子：正常退出的状态，或结束它的信号。
 struct 结局 {
@@ -113,9 +92,7 @@ TEST(按键示例, 逐行读管道与文件并写回字节长度与行) {
   }
   for (const std::string& 文件内容 : {输入, std::string()}) {
     SCOPED_TRACE("文件，长 " + std::to_string(文件内容.size()));
-    临时文件 入, 出, 错;
-    写全(入.描述符(), 文件内容);
-    ::lseek(入.描述符(), 0, SEEK_SET);
+    临时文件 入(文件内容), 出, 错;
     结局 结果 = 等结束(启动({"--行"}, 入.描述符(), 出.描述符(), 错.描述符()));
     EXPECT_EQ(结果.状态, 0);
     EXPECT_TRUE(出.内容() == (文件内容.empty() ? "" : 期望));
@@ -174,9 +151,7 @@ class 终端里的按键 : public testing::Test {
   void 敲(std::string_view 字节) const { 写全(主端_, 字节); }
   bool 设置已复原() const {
     termios 现{};
-    if (::tcgetattr(从端_, &现) != 0) return false;
-    return 现.c_iflag == 原设置_.c_iflag && 现.c_oflag == 原设置_.c_oflag && 现.c_cflag == 原设置_.c_cflag &&
-           现.c_lflag == 原设置_.c_lflag && std::memcmp(现.c_cc, 原设置_.c_cc, sizeof 现.c_cc) == 0;
+    return ::tcgetattr(从端_, &现) == 0 && 测试工具::设置相同(现, 原设置_);
   }
   bool 在原始模式() const {
     termios 现{};

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include "tests/终端测试工具.hpp"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,14 +35,10 @@ std::pair<bool, std::string> 看(const std::pair<爻, 字符串>& 结果) {
 }  // namespace
 
 TEST(笔, 标准输入是文件时不是终端但读得到行与键) {
-  std::FILE* 文件 = std::tmpfile();
-  ASSERT_NE(文件, nullptr);
-  std::fputs("abc\r\nq", 文件);
-  std::fflush(文件);
-  std::rewind(文件);
+  测试工具::临时文件 文件("abc\r\nq");
   bool 是终端 = true, 进得去 = true;
   std::vector<std::pair<bool, std::string>> 读到;
-  换着(0, ::fileno(文件), [&] {
+  换着(0, 文件.描述符(), [&] {
     是终端 = static_cast<bool>(笔::标准输入是终端());
     进得去 = static_cast<bool>(笔::进入终端原始输入模式());
     笔::退出终端原始输入模式();  // 没开：什么也不做
@@ -50,7 +47,6 @@ TEST(笔, 标准输入是文件时不是终端但读得到行与键) {
     读到.push_back(看(笔::尝试读取标准输入行()));
     读到.push_back(看(笔::读取终端按键()));
   });
-  std::fclose(文件);
   EXPECT_FALSE(是终端);
   EXPECT_FALSE(进得去);
   EXPECT_EQ(读到, (std::vector<std::pair<bool, std::string>>{{true, "abc"}, {true, "q"}, {false, ""}, {false, ""}}));
@@ -59,12 +55,10 @@ TEST(笔, 标准输入是文件时不是终端但读得到行与键) {
 TEST(笔, 标准输出是终端吗) {
   int 主端, 从端;
   ASSERT_EQ(::openpty(&主端, &从端, nullptr, nullptr, nullptr), 0);
-  std::FILE* 文件 = std::tmpfile();
-  ASSERT_NE(文件, nullptr);
+  测试工具::临时文件 文件;
   bool 接终端 = false, 接文件 = true;
   换着(1, 从端, [&] { 接终端 = static_cast<bool>(笔::标准输出是终端()); });
-  换着(1, ::fileno(文件), [&] { 接文件 = static_cast<bool>(笔::标准输出是终端()); });
-  std::fclose(文件);
+  换着(1, 文件.描述符(), [&] { 接文件 = static_cast<bool>(笔::标准输出是终端()); });
   ::close(从端);
   ::close(主端);
   EXPECT_TRUE(接终端);

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/终端测试工具.hpp"
+
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -22,17 +22,10 @@
 
 using namespace std::string_literals;
 using namespace std::chrono_literals;
+using 测试工具::临时文件;
+using 测试工具::写全;
 
 namespace {
-
-void 写全(int 描述符, std::string_view 内容) {
-  while (!内容.empty()) {
-    ssize_t 数 = ::write(描述符, 内容.data(), 内容.size());
-    if (数 < 0 && errno == EINTR) continue;
-    if (数 <= 0) return;
-    内容.remove_prefix(static_cast<std::size_t>(数));
-  }
-}
 
 // 一条管道，内容由另一个线程一段一段写进去（装不下一个管道的也行），段与段之间停一会儿，写完关上写端。
 class 喂入管道 {
@@ -64,65 +57,53 @@ class 喂入管道 {
   std::thread 写者_;
 };
 
-// 装着内容、读位置在开头的临时文件。
-class 临时文件 {
- public:
-  explicit 临时文件(std::string_view 内容) : 文件_(std::tmpfile()) {
-    if (!文件_) throw std::runtime_error("tmpfile");
-    写全(描述符(), 内容);
-    ::lseek(描述符(), 0, SEEK_SET);
-  }
-  ~临时文件() { std::fclose(文件_); }
-  int 描述符() const { return ::fileno(文件_); }
-
- private:
-  std::FILE* 文件_;
-};
-
 using 读到 = std::pair<整数, std::string>;
 
 读到 成(const std::pair<整数, 字符串>& 结果) { return {结果.first, std::string(结果.second.视图())}; }
 
-std::vector<读到> 读尽各行(运行时::输入读者& 读者) {
-  std::vector<读到> 各行;
-  for (;;) {
-    各行.push_back(成(读者.读一行()));
-    if (各行.back().first != 0) return 各行;
-  }
+// 一次一次读到不是 0 的状态为止。
+template <class 读法>
+std::vector<读到> 读尽(运行时::输入读者& 读者, 读法 读) {
+  std::vector<读到> 各次;
+  do 各次.push_back(成(读(读者)));
+  while (各次.back().first == 0);
+  return 各次;
 }
 
-std::vector<读到> 读尽各键(运行时::输入读者& 读者) {
-  std::vector<读到> 各键;
-  for (;;) {
-    各键.push_back(成(读者.读按键()));
-    if (各键.back().first != 0) return 各键;
-  }
-}
+const auto 读行 = [](运行时::输入读者& 读者) { return 读者.读一行(); };
+const auto 读键 = [](运行时::输入读者& 读者) { return 读者.读按键(); };
 
 const 读到 尽{2, ""};
 
-}  // namespace
+struct 管道用例 {
+  std::string 输入;
+  std::vector<读到> 期望;
+};
 
-TEST(读行, 行尾的换行与回车) {
-  struct {
-    std::string 输入;
-    std::vector<读到> 期望;
-  } 用例[] = {
-      {"abc\r\nxyz\r", {{0, "abc"}, {0, "xyz"}, 尽}},  // 没有换行的最后一行也去掉结尾的回车
-      {"\n\r\nx", {{0, ""}, {0, ""}, {0, "x"}, 尽}},
-      {"\r", {{0, ""}, 尽}},
-      {"a\rb\n", {{0, "a\rb"}, 尽}},      // 行中的回车留着
-      {"a\r\r\n", {{0, "a\r"}, 尽}},      // 只去掉一个
-      {"a\0b\n"s, {{0, "a\0b"s}, 尽}},    // 零字节照收
-      {"", {尽}},
-  };
+// 每个用例的输入一次写进管道，读尽之后再读还是尽了。
+template <class 读法>
+void 逐个从管道读(读法 读, const std::vector<管道用例>& 用例) {
   for (const auto& 例 : 用例) {
     SCOPED_TRACE(例.输入);
     喂入管道 管道({例.输入});
     运行时::输入读者 读者(管道.读端());
-    EXPECT_EQ(读尽各行(读者), 例.期望);
-    EXPECT_EQ(读者.读一行().first, 2);  // 尽了之后再读还是尽了
+    EXPECT_EQ(读尽(读者, 读), 例.期望);
+    EXPECT_EQ(读(读者).first, 2);
   }
+}
+
+}  // namespace
+
+TEST(读行, 行尾的换行与回车) {
+  逐个从管道读(读行, {
+      {"abc\r\nxyz\r", {{0, "abc"}, {0, "xyz"}, 尽}},  // 没有换行的最后一行也去掉结尾的回车
+      {"\n\r\nx", {{0, ""}, {0, ""}, {0, "x"}, 尽}},
+      {"\r", {{0, ""}, 尽}},
+      {"a\rb\n", {{0, "a\rb"}, 尽}},    // 行中的回车留着
+      {"a\r\r\n", {{0, "a\r"}, 尽}},    // 只去掉一个
+      {"a\0b\n"s, {{0, "a\0b"s}, 尽}},  // 零字节照收
+      {"", {尽}},
+  });
 }
 
 TEST(读行, 一兆字节的一行从管道与文件读都完整) {
@@ -132,13 +113,13 @@ TEST(读行, 一兆字节的一行从管道与文件读都完整) {
     SCOPED_TRACE("管道，分段写入");
     喂入管道 管道({长行.substr(0, 100000), 长行.substr(100000) + "\r", "\n尾"});
     运行时::输入读者 读者(管道.读端());
-    EXPECT_EQ(读尽各行(读者), 期望);
+    EXPECT_EQ(读尽(读者, 读行), 期望);
   }
   {
     SCOPED_TRACE("文件");
     临时文件 文件(长行 + "\r\n尾\n");
     运行时::输入读者 读者(文件.描述符());
-    EXPECT_EQ(读尽各行(读者), 期望);
+    EXPECT_EQ(读尽(读者, 读行), 期望);
   }
 }
 
@@ -181,10 +162,7 @@ TEST(读行, 读失败给负的错误号与空串) {
 
 TEST(读键, 字符转义序列与单个字节) {
   const std::string 十九个 = "[0123456789abcdefgh";
-  struct {
-    std::string 输入;
-    std::vector<读到> 期望;
-  } 用例[] = {
+  逐个从管道读(读键, {
       {"中a", {{0, "中"}, {0, "a"}, 尽}},
       {"é😀", {{0, "é"}, {0, "😀"}, 尽}},
       {"\x1b[A\x1b", {{0, "\x1b[A\x1b"}, 尽}},  // 紧跟着到的都算进这一个转义序列
@@ -193,19 +171,13 @@ TEST(读键, 字符转义序列与单个字节) {
       {"\x80\xbf", {{0, "\x80"}, {0, "\xbf"}, 尽}},  // 续字节不宣告什么
       {"\x03\r\n", {{0, "\x03"}, {0, "\r"}, {0, "\n"}, 尽}},
       {"", {尽}},
-  };
-  for (const auto& 例 : 用例) {
-    SCOPED_TRACE(例.输入);
-    喂入管道 管道({例.输入});
-    运行时::输入读者 读者(管道.读端());
-    EXPECT_EQ(读尽各键(读者), 例.期望);
-  }
+  });
 }
 
 TEST(读键, 分几次到的字符仍是一个键) {
   喂入管道 管道({"\xe4", "\xb8", "\xad"}, 10ms);
   运行时::输入读者 读者(管道.读端());
-  EXPECT_EQ(读尽各键(读者), (std::vector<读到>{{0, "中"}, 尽}));
+  EXPECT_EQ(读尽(读者, 读键), (std::vector<读到>{{0, "中"}, 尽}));
 }
 
 TEST(读行与读键, 读行多读进来的字节留给下一次读键) {
@@ -240,10 +212,6 @@ class 伪终端 : public testing::Test {
     EXPECT_EQ(::tcgetattr(从端_, &设), 0);
     return 设;
   }
-  static bool 相同(const termios& 甲, const termios& 乙) {
-    return 甲.c_iflag == 乙.c_iflag && 甲.c_oflag == 乙.c_oflag && 甲.c_cflag == 乙.c_cflag &&
-           甲.c_lflag == 乙.c_lflag && std::memcmp(甲.c_cc, 乙.c_cc, sizeof 甲.c_cc) == 0;
-  }
   void 敲(std::string_view 字节) const { 写全(主端_, 字节); }
 
   int 主端_ = -1, 从端_ = -1, 原输入_ = -1;
@@ -273,7 +241,7 @@ TEST_F(伪终端, 进入后的设置只改了原始模式的那些标志) {
   EXPECT_TRUE(原设置_.c_lflag & ICANON);
 
   ASSERT_EQ(Tovra_退出终端原始输入模式().first, 0);
-  EXPECT_TRUE(相同(设置(), 原设置_));
+  EXPECT_TRUE(测试工具::设置相同(设置(), 原设置_));
 }
 
 TEST_F(伪终端, 进入两次只保存一次且没开时退出什么也不做) {
@@ -284,13 +252,13 @@ TEST_F(伪终端, 进入两次只保存一次且没开时退出什么也不做) 
   EXPECT_EQ(Tovra_进入终端原始输入模式().first, 0);
   EXPECT_EQ(设置().c_cc[VMIN], 7);
   ASSERT_EQ(Tovra_退出终端原始输入模式().first, 0);
-  EXPECT_TRUE(相同(设置(), 原设置_));
+  EXPECT_TRUE(测试工具::设置相同(设置(), 原设置_));
 
   termios 之后 = 设置();
   之后.c_lflag &= ~ECHO;
   ASSERT_EQ(::tcsetattr(从端_, TCSANOW, &之后), 0);
   EXPECT_EQ(Tovra_退出终端原始输入模式().first, 0);
-  EXPECT_TRUE(相同(设置(), 之后));
+  EXPECT_TRUE(测试工具::设置相同(设置(), 之后));
 }
 
 TEST_F(伪终端, 按键从终端到来) {
@@ -348,7 +316,7 @@ TEST_F(伪终端死亡测试, 被结束信号结束时先放回设置且状态�
           ::_exit(98);
         },
         testing::KilledBySignal(信号), "");
-    EXPECT_TRUE(相同(设置(), 原设置_));
+    EXPECT_TRUE(测试工具::设置相同(设置(), 原设置_));
   }
 }
 
