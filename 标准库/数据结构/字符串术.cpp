@@ -277,14 +277,7 @@ void 初始化() { 回车值 = Tovra_字节转字符串(13); }
 字符串 串查找替换(const 字符串& 串, const 字符串& 查找, const 字符串& 替换) {
   const std::string_view 字节 = 串.视图(), 找 = 查找.视图(), 换 = 替换.视图();
   if (找.empty()) return 串;  // 空的查找处处都配上却不前进，原样交回
-  std::vector<std::uint32_t> 各处;
-  if (找.size() <= 字节.size()) {
-    对齐查找 查(找, 字节);
-    for (std::size_t 起 = 查.下一个(); 起 != 无; 起 = 查.下一个()) {
-      各处.push_back(static_cast<std::uint32_t>(起));
-      查.重置(起 + 找.size());  // 换进去的不再扫描，配上的部分也不与下一处重叠
-    }
-  }
+  const std::vector<std::uint32_t> 各处 = 不重叠出现处(找, 字节);  // 换进去的不再扫描
   const unsigned __int128 总长 = static_cast<unsigned __int128>(字节.size()) -
                                  static_cast<unsigned __int128>(各处.size()) * 找.size() +
                                  static_cast<unsigned __int128>(各处.size()) * 换.size();
@@ -304,6 +297,17 @@ void 初始化() { 回车值 = Tovra_字节转字符串(13); }
   }
   写入(字节.substr(读));
   return std::move(缓冲).成字符串(static_cast<std::uint64_t>(总长));
+}
+
+std::vector<std::uint32_t> 不重叠出现处(std::string_view 目标, std::string_view 内容) {
+  std::vector<std::uint32_t> 各处;
+  if (目标.empty() || 目标.size() > 内容.size()) return 各处;
+  对齐查找 查(目标, 内容);
+  for (std::size_t 起 = 查.下一个(); 起 != 无; 起 = 查.下一个()) {
+    各处.push_back(static_cast<std::uint32_t>(起));
+    查.重置(起 + 目标.size());  // 配上的部分不与下一处重叠
+  }
+  return 各处;
 }
 
 爻 字符串相等吗(const 字符串& 甲, const 字符串& 乙) { return Tovra_字符串相等(甲, 乙); }

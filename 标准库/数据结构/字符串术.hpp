@@ -3,8 +3,11 @@
 // 结果一律是新值，参数不变。可捕捉的失败以 发生事故 抛出：“索引异常”、“序数超出范围”。
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "运行时支持库/原生/值.hpp"
 
@@ -52,6 +55,11 @@ extern const 字符串& 回车;
 // 从左往右把 查找 的每次出现换成 替换：最左的先配，互不重叠，换进去的不再扫描。
 // 查找 为空时原样交回 串。
 字符串 串查找替换(const 字符串& 串, const 字符串& 查找, const 字符串& 替换);
+
+// 目标 在 内容 里按字符对齐（起点与终点都在字符边界上）、互不重叠的各处出现的字节序数，
+// 最左的先配，配上的那段之后接着找；目标为空时没有。与反复从左搜索、再在其后的部分里接着搜索
+// 所得的是同一些位置，只是一遍走完：按字节切分长文字的调用者用它。
+std::vector<std::uint32_t> 不重叠出现处(std::string_view 目标, std::string_view 内容);
 
 // 字节相同。
 爻 字符串相等吗(const 字符串& 甲, const 字符串& 乙);

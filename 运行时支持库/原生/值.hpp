@@ -2,6 +2,7 @@
 // 所有值都不可变；复制只共享。单线程，引用计数不是原子的。
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -70,6 +71,11 @@ class 串值 {
       : 数据_(文字), 长度_(长度), 块_(nullptr) {}
   // 接管一块新做好的串块（计数已为 1）。
   explicit 串值(串块* 块) noexcept : 数据_(块->字节()), 长度_(块->长度), 块_(块) {}
+  // 源 从字节序数 起 到末尾的一段，共用源的块：尾段照样以零字节结尾。起 不超过源的长度。
+  串值(const 串值& 源, std::uint32_t 起) noexcept
+      : 数据_(源.数据_ + 起), 长度_(源.长度_ - 起), 块_(源.块_) {
+    if (块_) ++块_->计数;
+  }
   串值(const 串值& 另) noexcept : 数据_(另.数据_), 长度_(另.长度_), 块_(另.块_) {
     if (块_) ++块_->计数;
   }
@@ -146,6 +152,11 @@ class 字符串 : public 运行时::串接口<字符串> {
   explicit 字符串(const 字节串& 字节) noexcept;
   // 在堆上复制一份（新值）。
   static 字符串 复制(std::string_view 字节);
+  // 从字节序数 起 到末尾的一段，不复制，与本串共用一块（整块要等两者都放开才还）。
+  // 起 大于字节长度时按字节长度算，给空串。
+  字符串 尾段(std::size_t 起) const noexcept {
+    return 字符串(运行时::串值(值_, static_cast<std::uint32_t>(std::min<std::size_t>(起, 大小()))));
+  }
   friend bool operator==(const 字符串& 甲, const 字符串& 乙) noexcept {
     return 甲.视图() == 乙.视图();
   }
@@ -155,6 +166,7 @@ class 字符串 : public 运行时::串接口<字符串> {
   friend class 字节串;
   friend class 串缓冲;
   explicit 字符串(运行时::串块* 块) noexcept : 值_(块) {}
+  explicit 字符串(运行时::串值 值) noexcept : 值_(std::move(值)) {}
   运行时::串值 值_;
 };
 

@@ -1,5 +1,6 @@
 #include "运行时支持库/原生/套接字.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -37,6 +38,16 @@ void 端口成文字(整数 端口, char (&文字)[8]) {
   std::snprintf(文字, sizeof 文字, "%d", static_cast<int>(端口));
 }
 
+// 一次 recv 进 处，遇 EINTR 重来。(0, 收到的字节数)、(2, 0) 对端关闭、(1, 0) 会阻塞或 (−errno, 0)。
+std::pair<整数, 整数> 收进(整数 描述符, char* 处, std::size_t 最大值) {
+  ssize_t 收到;
+  do 收到 = ::recv(static_cast<int>(描述符), 处, 最大值, 0);
+  while (收到 < 0 && errno == EINTR);
+  if (收到 > 0) return {0, 收到};
+  if (收到 == 0) return {2, 0};  // 对端结束了发送：不是失败
+  return {(errno == EAGAIN || errno == EWOULDBLOCK) ? 1 : -errno, 0};
+}
+
 template <class 串>
 std::pair<整数, 串> 接收一次(整数 描述符, 整数 最大值, std::uint64_t 最大值上限) {
   if (最大值 < 0 || static_cast<std::uint64_t>(最大值) > 最大值上限) return {-EINVAL, 串()};
@@ -48,17 +59,9 @@ std::pair<整数, 串> 接收一次(整数 描述符, 整数 最大值, std::uin
     暂存 = static_cast<char*>(std::malloc(static_cast<std::size_t>(最大值)));
     if (!暂存) return {-ENOMEM, 串()};
   }
-  ssize_t 收到;
-  do 收到 = ::recv(static_cast<int>(描述符), 暂存, static_cast<std::size_t>(最大值), 0);
-  while (收到 < 0 && errno == EINTR);
-  int 错误号 = errno;
-  std::pair<整数, 串> 结果{0, 串()};
-  if (收到 > 0)
-    结果.second = 串::复制(std::string_view(暂存, static_cast<std::size_t>(收到)));
-  else if (收到 == 0)
-    结果.first = 2;  // 对端结束了发送：不是失败
-  else
-    结果.first = (错误号 == EAGAIN || 错误号 == EWOULDBLOCK) ? 1 : -错误号;
+  const auto [状态, 收到] = 收进(描述符, 暂存, static_cast<std::size_t>(最大值));
+  std::pair<整数, 串> 结果{状态, 串()};
+  if (状态 == 0) 结果.second = 串::复制(std::string_view(暂存, static_cast<std::size_t>(收到)));
   if (暂存 != 栈暂存) std::free(暂存);
   return 结果;
 }
@@ -188,6 +191,15 @@ std::pair<整数, 字符串> Tovra_传输控制协议_读取(整数 描述符, �
 
 std::pair<整数, 字节串> Tovra_传输控制协议_读取字节串(整数 描述符, 整数 最大值) {
   return 接收一次<字节串>(描述符, 最大值, 运行时::串全长上限);
+}
+
+std::pair<整数, 整数> Tovra_传输控制协议_读入缓冲(整数 描述符, 串缓冲& 缓冲, 整数 序数, 整数 最大值) {
+  if (序数 < 0 || static_cast<std::uint64_t>(序数) > 缓冲.容量() || 最大值 < 0) return {-EINVAL, 0};
+  const std::uint64_t 可收 = std::min<std::uint64_t>(static_cast<std::uint64_t>(最大值),
+                                                     缓冲.容量() - static_cast<std::uint64_t>(序数));
+  if (可收 == 0) return {0, 0};
+  if (!描述符可用(描述符)) return {-EBADF, 0};
+  return 收进(描述符, 缓冲.数据() + 序数, static_cast<std::size_t>(可收));
 }
 
 std::pair<整数, 整数> Tovra_传输控制协议_从字节序数写入(整数 描述符, const 字符串& 数据,

@@ -1,0 +1,158 @@
+// 测试用的小服务器：在 127.0.0.1 的空闲端口上听，在自己的线程里一次一个连接，读完请求
+// （头和 Content-Length 说的正文）后照给定的答法答复，再关闭连接。答法可以故意答错、分段慢慢发、
+// 一声不吭或者发一半就复位，好让客户端走到各条失败的路上。
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace 测试 {
+
+// 连接上最多等这么久：客户端出了毛病时测试也不会卡住。
+constexpr int 服务器等待毫秒 = 5000;
+
+// 把 文字 全部写到连接上；对端走了就算了。
+inline void 全发(int 连接, std::string_view 文字) {
+  while (!文字.empty()) {
+    const ssize_t 发出 = ::send(连接, 文字.data(), 文字.size(), MSG_NOSIGNAL);
+    if (发出 <= 0) return;
+    文字.remove_prefix(static_cast<std::size_t>(发出));
+  }
+}
+
+// 等可读，最多 服务器等待毫秒；读到的接在 已有 后面。对端关闭、出错或等不到时给假。
+inline bool 收一次(int 连接, std::string& 已有) {
+  pollfd 项{连接, POLLIN, 0};
+  if (::poll(&项, 1, 服务器等待毫秒) <= 0) return false;
+  char 块[65536];
+  const ssize_t 收到 = ::recv(连接, 块, sizeof 块, 0);
+  if (收到 <= 0) return false;
+  已有.append(块, static_cast<std::size_t>(收到));
+  return true;
+}
+
+class 造答服务器 {
+ public:
+  // 答法拿到连接和收到的整个请求；连接在它返回后关闭。
+  using 答法 = std::function<void(int 连接, const std::string& 请求)>;
+
+  explicit 造答服务器(答法 答) : 答_(std::move(答)) {
+    听_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in 址{};
+    址.sin_family = AF_INET;
+    址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t 长 = sizeof 址;
+    if (听_ < 0 || ::bind(听_, reinterpret_cast<sockaddr*>(&址), sizeof 址) != 0 ||
+        ::listen(听_, 128) != 0 || ::getsockname(听_, reinterpret_cast<sockaddr*>(&址), &长) != 0 ||
+        ::pipe2(停_, O_CLOEXEC) != 0)
+      throw std::runtime_error("造答服务器起不来");
+    端口_ = ntohs(址.sin_port);
+    线程_ = std::thread([this] { 跑(); });
+  }
+  造答服务器(const 造答服务器&) = delete;
+  造答服务器& operator=(const 造答服务器&) = delete;
+  ~造答服务器() {
+    (void)!::write(停_[1], "x", 1);
+    线程_.join();
+    ::close(听_);
+    ::close(停_[0]);
+    ::close(停_[1]);
+  }
+
+  int 端口() const { return 端口_; }
+  std::string 网址(std::string_view 目标 = "/") const {
+    return "http://127.0.0.1:" + std::to_string(端口_) + std::string(目标);
+  }
+  // 到现在为止收到的各个请求。
+  std::vector<std::string> 请求们() const {
+    std::lock_guard 锁(锁_);
+    return 请求们_;
+  }
+
+ private:
+  void 跑() {
+    for (;;) {
+      pollfd 各[2] = {{听_, POLLIN, 0}, {停_[0], POLLIN, 0}};
+      if (::poll(各, 2, -1) < 0) continue;
+      if (各[1].revents) return;
+      const int 连接 = ::accept4(听_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (连接 < 0) continue;
+      const std::string 请求 = 读请求(连接);
+      {
+        std::lock_guard 锁(锁_);
+        请求们_.push_back(请求);
+      }
+      答_(连接, 请求);
+      ::close(连接);
+    }
+  }
+
+  // 读到头的结束，再读 Content-Length 说的那么多正文；对端先关了就到此为止。
+  static std::string 读请求(int 连接) {
+    std::string 已有;
+    std::size_t 头尾;
+    while ((头尾 = 已有.find("\r\n\r\n")) == std::string::npos)
+      if (!收一次(连接, 已有)) return 已有;
+    std::size_t 正文长 = 0;
+    const std::size_t 处 = 已有.find("\r\nContent-Length: ");
+    if (处 != std::string::npos && 处 < 头尾)
+      正文长 = std::strtoull(已有.c_str() + 处 + 18, nullptr, 10);
+    while (已有.size() < 头尾 + 4 + 正文长)
+      if (!收一次(连接, 已有)) break;
+    return 已有;
+  }
+
+  答法 答_;
+  int 听_ = -1;
+  int 停_[2] = {-1, -1};
+  int 端口_ = 0;
+  mutable std::mutex 锁_;
+  std::vector<std::string> 请求们_;
+  std::thread 线程_;
+};
+
+// 常用的答法。
+inline 造答服务器::答法 照发(std::string 文字) {
+  return [文字 = std::move(文字)](int 连接, const std::string&) { 全发(连接, 文字); };
+}
+
+// 每段 段长 个字节，段与段之间停 停顿。
+inline 造答服务器::答法 分段发(std::string 文字, std::size_t 段长, std::chrono::microseconds 停顿) {
+  return [=](int 连接, const std::string&) {
+    for (std::size_t 位 = 0; 位 < 文字.size(); 位 += 段长) {
+      全发(连接, std::string_view(文字).substr(位, 段长));
+      std::this_thread::sleep_for(停顿);
+    }
+  };
+}
+
+// 一声不吭，等客户端自己走（或等到 服务器等待毫秒）。
+inline void 沉默(int 连接, const std::string&) {
+  std::string 丢;
+  while (收一次(连接, 丢)) 丢.clear();
+}
+
+// 发出 前段 后以复位结束连接。
+inline 造答服务器::答法 发一半就复位(std::string 前段) {
+  return [前段 = std::move(前段)](int 连接, const std::string&) {
+    全发(连接, 前段);
+    const linger 立即{1, 0};
+    ::setsockopt(连接, SOL_SOCKET, SO_LINGER, &立即, sizeof 立即);
+  };
+}
+
+}  // namespace 测试
