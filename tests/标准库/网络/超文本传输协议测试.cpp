@@ -439,23 +439,25 @@ long 峰值常驻千字节() {
 
 // 100 MiB 的正文：一字不差，内存只比正文多一点（不按块拼接、不复制正文）。
 TEST(真实交换, 一百兆的正文) {
-  constexpr std::size_t 正文长 = 100u << 20;
-  auto 第几字节 = [](std::size_t 位) { return static_cast<char>((位 * 131 + 位 / 4096) & 0xFF); };
+  constexpr std::size_t 块长 = 1 << 20, 块数 = 100;
+  // 第 k 块是同一段花样，开头八个字节换成 k：块与块各不相同，错位、重复、漏掉都看得出
+  std::string 花样(块长, '\0');
+  for (std::size_t 位 = 0; 位 < 块长; ++位) 花样[位] = static_cast<char>((位 * 131 + 位 / 4096) & 0xFF);
+  auto 第几块 = [&](std::size_t 第) {
+    std::string 块 = 花样;
+    std::memcpy(块.data(), &第, sizeof 第);
+    return 块;
+  };
   造答服务器 服务器([&](int 连接, const std::string&) {
     测试::全发(连接, "HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n");
-    std::string 块(1 << 20, '\0');
-    for (std::size_t 起 = 0; 起 < 正文长; 起 += 块.size()) {
-      for (std::size_t 位 = 0; 位 < 块.size(); ++位) 块[位] = 第几字节(起 + 位);
-      测试::全发(连接, 块);
-    }
+    for (std::size_t 第 = 0; 第 < 块数; ++第) 测试::全发(连接, 第几块(第));
   });
   const long 之前 = 峰值常驻千字节();
   const 响应 答 = 获取(串(服务器.网址()));
   const long 之后 = 峰值常驻千字节();
-  ASSERT_EQ(答.正文.大小(), 正文长);
-  std::size_t 不同 = 0;
-  for (std::size_t 位 = 0; 位 < 正文长; ++位) 不同 += 答.正文.视图()[位] != 第几字节(位);
-  EXPECT_EQ(不同, 0u);
+  ASSERT_EQ(答.正文.大小(), 块长 * 块数);
+  for (std::size_t 第 = 0; 第 < 块数; ++第)
+    ASSERT_TRUE(答.正文.视图().substr(第 * 块长, 块长) == 第几块(第)) << "第 " << 第 << " 块不对";
   if (!有地址检查器) {  // 检查器的分配器扩大时总是复制，这里不量
     EXPECT_LT(之后 - 之前, 150 * 1024) << "峰值常驻多了 " << (之后 - 之前) / 1024 << " MiB";
   }
