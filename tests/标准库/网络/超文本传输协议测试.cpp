@@ -16,18 +16,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool 有地址检查器 = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool 有地址检查器 = true;
-#else
-constexpr bool 有地址检查器 = false;
-#endif
-#else
-constexpr bool 有地址检查器 = false;
-#endif
-
 using namespace 标准库::网络::超文本传输协议;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
@@ -458,9 +446,12 @@ TEST(真实交换, 一百兆的正文) {
   ASSERT_EQ(答.正文.大小(), 块长 * 块数);
   for (std::size_t 第 = 0; 第 < 块数; ++第)
     ASSERT_TRUE(答.正文.视图().substr(第 * 块长, 块长) == 第几块(第)) << "第 " << 第 << " 块不对";
-  if (!有地址检查器) {  // 检查器的分配器扩大时总是复制，这里不量
-    EXPECT_LT(之后 - 之前, 150 * 1024) << "峰值常驻多了 " << (之后 - 之前) / 1024 << " MiB";
-  }
+#if !defined(TOVRA_SANITIZE_BUILD)  // 消毒器的分配器扩大时总是复制，这里不量
+  EXPECT_LT(之后 - 之前, 150 * 1024) << "峰值常驻多了 " << (之后 - 之前) / 1024 << " MiB";
+#else
+  (void)之前;
+  (void)之后;
+#endif
 }
 
 }  // namespace
