@@ -14,6 +14,7 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 repo=$PWD
+source bench/公用.sh
 
 BUILD_DIR=${BUILD_DIR:-build}
 ROUNDS=${ROUNDS:-7}
@@ -38,11 +39,8 @@ for p in "$server" "$fetch" "$loop"; do [ -x "$p" ] || { echo "找不到程序�
 
 tmp=$(mktemp -d /tmp/tovra-client-bench.XXXXXX)
 server_pid=
-cleanup() { # 只停自己起的服务器
-  if [ -n "$server_pid" ]; then
-    kill -TERM "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
+cleanup() {
+  stop "$server_pid"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -53,14 +51,6 @@ mkdir -p "$tree"
 head -c 1024 /dev/urandom >"$tree/1k.bin"
 head -c $((big_mib * 1048576)) /dev/urandom >"$tree/100m.bin"
 
-free_port() { # 回环上没人听的端口（低于临时端口区）
-  local p i
-  for i in $(seq 200); do
-    p=$((20000 + RANDOM % 12000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
-  done
-  echo "找不到空闲端口" >&2; exit 1
-}
 port=$(free_port)
 (cd "$tree" && exec "$server" --本机 "$port") >"$tmp/server.log" 2>"$tmp/server.err" &
 server_pid=$!
@@ -121,14 +111,6 @@ for ((r = 1; r <= ROUNDS; r++)); do
   done
 done
 
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else printf "%.10g\n", (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
-pad() { # 按显示宽度补空格（汉字算两列）
-  local s=$1 w=$2 chars bytes width
-  chars=${#s}
-  bytes=$(printf %s "$s" | wc -c)
-  width=$((chars + (bytes - chars) / 2))
-  printf '%s%*s' "$s" $((w > width ? w - width : 0)) ''
-}
 row() { pad "$1" 24; pad "$2" 16; pad "$3" 16; pad "$4" 8; pad "$5" 12; pad "$6" 8; printf '%s\n' "$7"; }
 
 echo
@@ -139,11 +121,7 @@ for spec in "big|100 MiB 文件|MiB/s|0.8" "many|1 KiB 文件 ${requests} 次|�
   mo=$(median <<<"${results[$kind,ours]}")
   mc=$(median <<<"${results[$kind,curl]}")
   ratio=$(awk -v a="$mo" -v b="$mc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  # 同一轮里两边紧挨着跑，逐轮比值的中位数受机器忽快忽慢的影响小些，一并列出
-  paired=$(awk -v a="${results[$kind,ours]}" -v b="${results[$kind,curl]}" 'BEGIN {
-    n = split(a, x, " "); split(b, y, " ")
-    for (k = 1; k <= n; k++) printf "%.4f ", (y[k] > 0 ? x[k] / y[k] : 0) }' | median)
-  paired=$(awk -v p="$paired" 'BEGIN { printf "%.2f", p }')
+  paired=$(paired_median "${results[$kind,ours]}" "${results[$kind,curl]}")
   if awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r >= g) }'; then verdict=达到; else verdict=未达; fi
   row "$name" "$mo $unit" "$mc $unit" "$ratio" "$paired" ">= $goal" "$verdict"
 done

@@ -14,6 +14,7 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 repo=$PWD
+source bench/公用.sh
 
 BUILD_DIR=${BUILD_DIR:-build}
 ROUNDS=${ROUNDS:-5}
@@ -75,14 +76,6 @@ chmod 755 "$tmp"
 ours_pid=
 nginx_pid=
 
-stop() { # 先请它退出，等一会儿，不走再强杀；只动自己起的进程
-  local pid=$1 i
-  [ -n "$pid" ] || return 0
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
 cleanup() {
   stop "$ours_pid"
   stop "$nginx_pid"
@@ -101,14 +94,6 @@ head -c 104857600 /dev/urandom >"$tree/100m.bin"
 truncate -s 1G "$tree/1g.bin"  # 稀疏文件：只在最后取一次，看送过之后常驻内存落回多少
 (cd "$tree/list1000" && touch entry-{000..999}.txt)
 
-free_port() { # 回环上没人听的端口（低于临时端口区）
-  local p i
-  for i in $(seq 200); do
-    p=$((20000 + RANDOM % 12000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
-  done
-  echo "找不到空闲端口" >&2; exit 1
-}
 ours_port=$(free_port)
 nginx_port=$(free_port)
 while [ "$nginx_port" = "$ours_port" ]; do nginx_port=$(free_port); done
@@ -234,14 +219,6 @@ curl -s -o /dev/null --max-time 5 "$url_ours/nope.txt" || true
 after_1g_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$ours_pid/status")
 log_lines=$(wc -l <"$tmp/ours.log")
 
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else printf "%.10g\n", (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
-pad() { # 按显示宽度补空格（汉字算两列）
-  local s=$1 w=$2 chars bytes width
-  chars=${#s}
-  bytes=$(printf %s "$s" | wc -c)
-  width=$((chars + (bytes - chars) / 2))
-  printf '%s%*s' "$s" $((w > width ? w - width : 0)) ''
-}
 row() { pad "$1" 16; pad "$2" 6; pad "$3" 16; pad "$4" 16; pad "$5" 8; pad "$6" 12; pad "$7" 8; printf '%s\n' "$8"; }
 
 echo
@@ -253,10 +230,7 @@ for i in "${!cases[@]}"; do
   mo=$(median <<<"${results[$i,ours]}")
   mn=$(median <<<"${results[$i,nginx]}")
   ratio=$(awk -v a="$mo" -v b="$mn" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  paired=$(awk -v a="${results[$i,ours]}" -v b="${results[$i,nginx]}" 'BEGIN {
-    n = split(a, x, " "); split(b, y, " ")
-    for (k = 1; k <= n; k++) printf "%.4f ", (y[k] > 0 ? x[k] / y[k] : 0) }' | median)
-  paired=$(awk -v p="$paired" 'BEGIN { printf "%.2f", p }')
+  paired=$(paired_median "${results[$i,ours]}" "${results[$i,nginx]}")
   if [ "$unit" = mibs ]; then sfx=" MiB/s"; else sfx=" 次/秒"; fi
   if [ "$goal" = - ]; then
     g=参考; verdict=

@@ -1,0 +1,39 @@
+# 对比基准共用的几个 bash 函数，由 bench/ 下的脚本 source 进来。
+
+stop() { # 先请它退出，等一会儿，不走再强杀；只动自己起的进程
+  local pid=$1 i
+  [ -n "$pid" ] || return 0
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+free_port() { # 回环上没人听的端口（低于临时端口区）
+  local p i
+  for i in $(seq 200); do
+    p=$((20000 + RANDOM % 12000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
+  done
+  echo "找不到空闲端口" >&2; exit 1
+}
+
+# 标准输入上空格分开的数的中位数。
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else printf "%.10g\n", (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+
+# 两串逐轮数值（空格分开）之比的中位数，两位小数：同一轮里两边紧挨着跑，受机器忽快忽慢的影响小些。
+paired_median() {
+  local m
+  m=$(awk -v a="$1" -v b="$2" 'BEGIN {
+    n = split(a, x, " "); split(b, y, " ")
+    for (k = 1; k <= n; k++) printf "%.4f ", (y[k] > 0 ? x[k] / y[k] : 0) }' | median)
+  awk -v p="$m" 'BEGIN { printf "%.2f", p }'
+}
+
+pad() { # 按显示宽度补空格（汉字算两列）
+  local s=$1 w=$2 chars bytes width
+  chars=${#s}
+  bytes=$(printf %s "$s" | wc -c)
+  width=$((chars + (bytes - chars) / 2))
+  printf '%s%*s' "$s" $((w > width ? w - width : 0)) ''
+}
