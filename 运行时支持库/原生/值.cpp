@@ -12,14 +12,12 @@ void 报错并中止(const char* 消息) {
 }
 
 namespace 运行时 {
-namespace {
 
 // 大块放开后留一块备用：一个请求接一个请求地读大文件时，不必每次向系统要新页再逐页缺页。
 // 比 备用大块上限 大的不留，立即还给系统：一次取过几个 GiB 的文件，进程不该一直占着那么多内存。
+// 收子进程输出的缓冲长到大块时也换进它（串缓冲::试扩大）。
 constexpr std::uint64_t 大块下限 = 1u << 20;
-串块* 备用大块 = nullptr;
-
-}  // namespace
+static 串块* 备用大块 = nullptr;
 
 串块* 试分配串块(std::uint64_t 容量) noexcept {
   if (容量 > 串长度上限) 报错并中止("字节串长度超过运行时上限");
@@ -79,6 +77,14 @@ void 释放串块(串块* 块) noexcept {
 bool 串缓冲::试扩大(std::uint64_t 新容量) noexcept {
   if (新容量 <= 块_->容量) return true;
   if (新容量 > 运行时::串长度上限) return false;
+  // 长到大块时先看备用的大块够不够：用它只须搬已写的这一小段，省下逐页缺页。
+  if (新容量 >= 运行时::大块下限 && 运行时::备用大块 && 运行时::备用大块->容量 >= 新容量) {
+    运行时::串块* 备用 = std::exchange(运行时::备用大块, nullptr);
+    备用->计数 = 1;
+    std::memcpy(备用->字节(), 块_->字节(), 块_->容量);
+    运行时::释放串块(std::exchange(块_, 备用));
+    return true;
+  }
   void* 新块 = std::realloc(块_, sizeof(运行时::串块) + 新容量 + 1);
   if (!新块) return false;
   块_ = static_cast<运行时::串块*>(新块);

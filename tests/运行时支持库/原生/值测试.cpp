@@ -94,6 +94,31 @@ TEST(串值, 尾段与原串共用一块且活得比原串久) {
   EXPECT_EQ(字面.尾段(3).视图(), "态的");
 }
 
+TEST(串值, 扩大缓冲保留已写的字节且长到大块时用上备用块) {
+  const char* 备用址 = nullptr;
+  {
+    串缓冲 大(8u << 20);
+    备用址 = 大.数据();
+    字节串 值 = std::move(大).成字节串(0);
+  }
+  串缓冲 缓冲(0);
+  std::string 写过;
+  for (std::uint64_t 容量 : {100ull, 5000ull, 70000ull, 2ull << 20, 4ull << 20, 16ull << 20}) {
+    SCOPED_TRACE(容量);
+    const std::size_t 旧 = 写过.size();
+    ASSERT_TRUE(缓冲.试扩大(容量));
+    ASSERT_GE(缓冲.容量(), 容量);
+    if (容量 == (2ull << 20)) {
+      EXPECT_EQ(缓冲.数据(), 备用址);  // 备用块比要的大，直接用它
+    }
+    for (std::size_t 序 = 旧; 序 < 容量; ++序) 写过.push_back(static_cast<char>(序 * 7 % 251));
+    std::memcpy(缓冲.数据() + 旧, 写过.data() + 旧, 容量 - 旧);
+    EXPECT_TRUE(std::string_view(缓冲.数据(), 写过.size()) == 写过);
+  }
+  EXPECT_FALSE(缓冲.试扩大(4294967295ull));  // 超过上限：不中止，原块照旧
+  EXPECT_TRUE(std::move(缓冲).成字节串(写过.size()).视图() == 写过);
+}
+
 TEST(串值死亡, 超过长度上限时中止) {
   EXPECT_EXIT(串缓冲(4294967295ull), testing::ExitedWithCode(1), "^字节串长度超过运行时上限\n$");
 }

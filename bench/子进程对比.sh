@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# 子进程对比：装好对照要用的 Python（scripts/deps.sh），构建，再跑 bench/子进程对比 一次。
+# 它在同一次运行里交替测两边，打印各情形的中位数、比值、目标与各轮原始数值。
+#
+# 用法：bench/子进程对比.sh
+# 环境变量：BUILD_DIR       构建目录（默认 build，用 scripts/build.sh 构建；别的目录用 cmake 构建）
+#           BENCH_NO_BUILD=1  不构建，直接用 BUILD_DIR 里已有的程序
+#           ROUNDS          轮数（3 到 15，默认 7）
+#           SPAWNS          每轮每边派生 /bin/true 的次数（100 到 5000，默认 400）
+set -euo pipefail
+export LC_ALL=C.UTF-8
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${BUILD_DIR:-build}
+export ROUNDS=${ROUNDS:-7} SPAWNS=${SPAWNS:-400}
+[[ $ROUNDS =~ ^[0-9]+$ ]] && ((ROUNDS >= 3 && ROUNDS <= 15)) || { echo "ROUNDS 须在 3 到 15 之间" >&2; exit 2; }
+[[ $SPAWNS =~ ^[0-9]+$ ]] && ((SPAWNS >= 100 && SPAWNS <= 5000)) || { echo "SPAWNS 须在 100 到 5000 之间" >&2; exit 2; }
+
+bash scripts/deps.sh python3 >&2
+export PYTHON=/usr/bin/python3
+if [ "${BENCH_NO_BUILD:-}" != 1 ]; then
+  if [ "$BUILD_DIR" = build ]; then
+    bash scripts/build.sh >&2
+  else
+    cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null && cmake --build "$BUILD_DIR" >&2
+  fi
+fi
+exec "$BUILD_DIR/bench/子进程对比"
