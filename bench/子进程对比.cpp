@@ -5,6 +5,7 @@
 //   派生速率：运行("/bin/true") 对 Python 的 subprocess.run 与一个最简的 C 循环
 //             （posix_spawn + waitpid），次/秒。
 //   峰值内存：一个新进程只收一次 256 MiB，它的 VmHWM。
+// 两边的数都是各轮的中位数，比值是逐轮比值的中位数；派生在每轮里分八份交替。
 // 环境变量 ROUNDS（轮数，默认 5）、SPAWNS（每轮派生次数，默认 400）、PYTHON（默认 /usr/bin/python3）。
 #include <spawn.h>
 #include <sys/wait.h>
@@ -112,11 +113,13 @@ double Python派生(const std::string& 解释器, int 次数) {
   return std::atof(输出.数据());
 }
 
-// 在新进程里收一次，看它的峰值常驻内存（KiB）。
-long 峰值() {
+// 在新进程里收一次：它的峰值常驻内存（KiB）与这一次的 MiB/s（没有备用块可用，每页都要缺页）。
+std::pair<long, double> 新进程收一次() {
   auto [成功, 输出, 错误] = 子进程::获取输出(字符串::复制("/proc/self/exe"), 参({"--只收一次"}));
   if (!成功) 不对("峰值子进程失败");
-  return std::atol(输出.数据());
+  char* 尾 = nullptr;
+  const long 峰值 = std::strtol(输出.数据(), &尾, 10);
+  return {峰值, std::strtod(尾, nullptr)};
 }
 
 long 自己的峰值() {
@@ -132,10 +135,26 @@ struct 一行 {
   double 目标;
 };
 
+// 比值取逐轮比值的中位数：同一轮的两边紧挨着测，机器忙闲的起落对两边差不多。
 void 打印(const 一行& 行) {
-  double 甲 = 中位数(行.我们), 乙 = 中位数(行.对照);
-  std::printf("%-40s %10.1f %10.1f %7.2f  ≥%.2f  %s  (%s)\n", 行.名.c_str(), 甲, 乙, 甲 / 乙, 行.目标,
-              甲 / 乙 >= 行.目标 ? "达到" : "未达到", 行.单位.c_str());
+  std::vector<double> 比值;
+  for (std::size_t 第 = 0; 第 < 行.我们.size(); ++第) 比值.push_back(行.我们[第] / 行.对照[第]);
+  const double 比 = 中位数(比值);
+  std::printf("%-40s %10.1f %10.1f %7.2f  ≥%.2f  %s  (%s)\n", 行.名.c_str(), 中位数(行.我们),
+              中位数(行.对照), 比, 行.目标, 比 >= 行.目标 ? "达到" : "未达到", 行.单位.c_str());
+}
+
+// 派生速率：两边各分成几份交替跑，合起来算每秒次数。
+constexpr int 份数 = 8;
+std::pair<double, double> 交替派生(int 次数, const std::function<double(int)>& 甲,
+                                   const std::function<double(int)>& 乙) {
+  double 甲秒 = 0, 乙秒 = 0;
+  const int 每份 = 次数 / 份数;
+  for (int 份 = 0; 份 < 份数; ++份) {
+    甲秒 += 每份 / 甲(每份);
+    乙秒 += 每份 / 乙(每份);
+  }
+  return {每份 * 份数 / 甲秒, 每份 * 份数 / 乙秒};
 }
 
 }  // namespace
@@ -143,8 +162,8 @@ void 打印(const 一行& 行) {
 int main(int 个数, char** 参数) {
   Tovra_初始化标准库模块();
   if (个数 == 2 && std::string(参数[1]) == "--只收一次") {
-    (void)我们收下(256 * 兆);
-    std::printf("%ld\n", 自己的峰值());
+    const double 速率 = 我们收下(256 * 兆);
+    std::printf("%ld %.1f\n", 自己的峰值(), 速率);
     return 0;
   }
   const int 轮数 = 环境整数("ROUNDS", 5), 派生次数 = 环境整数("SPAWNS", 400);
@@ -161,18 +180,22 @@ int main(int 个数, char** 参数) {
     大.我们.push_back(我们收下(256 * 兆));
     大.对照.push_back(壳管道(256 * 兆));
     线性.push_back(小.我们.back() / 大.我们.back());
-    对C.我们.push_back(我们派生(派生次数));
-    对C.对照.push_back(C循环派生(派生次数));
-    对Python.我们.push_back(我们派生(派生次数));
-    对Python.对照.push_back(Python派生(解释器, 派生次数));
+    auto [我们对C, C的] = 交替派生(派生次数, 我们派生, C循环派生);
+    对C.我们.push_back(我们对C);
+    对C.对照.push_back(C的);
+    auto [我们对Python, Python的] =
+        交替派生(派生次数, 我们派生, [&](int 次数) { return Python派生(解释器, 次数); });
+    对Python.我们.push_back(我们对Python);
+    对Python.对照.push_back(Python的);
   }
   std::printf("%d 轮，每轮派生 %d 次，Python：%s\n", 轮数, 派生次数, 解释器.c_str());
-  std::printf("%-40s %10s %10s %7s  %5s\n", "情形", "我们", "对照", "比值", "目标");
+  std::printf("%-40s %10s %10s %7s  %5s\n", "情形", "我们", "对照", "逐轮比值", "目标");
   for (const 一行* 行 : {&小, &大, &对Python, &对C}) 打印(*行);
   const double 线性比 = 中位数(线性);
   std::printf("16 MiB 与 256 MiB 的 MiB/s 之比（我们）：%.2f，目标 0.80–1.25：%s\n", 线性比,
               线性比 >= 0.8 && 线性比 <= 1.25 ? "达到" : "未达到");
-  std::printf("只收一次 256 MiB 的新进程的峰值常驻内存：%ld KiB\n", 峰值());
+  auto [峰值, 冷速率] = 新进程收一次();
+  std::printf("新进程只收一次 256 MiB：峰值常驻内存 %ld KiB，%.1f MiB/s（没有备用块，逐页缺页）\n", 峰值, 冷速率);
   std::printf("各轮原始数值：\n");
   for (const 一行* 行 : {&小, &大, &对Python, &对C}) {
     std::printf("  %s：", 行->名.c_str());
