@@ -9,6 +9,20 @@ stop() { # 先请它退出，等一会儿，不走再强杀；只动自己起的
   wait "$pid" 2>/dev/null || true
 }
 
+# 构建要用的程序：BUILD_DIR 为 build 时用 scripts/build.sh，别的目录直接用 cmake；BENCH_NO_BUILD=1
+# 时不构建。之后 build 是构建目录的绝对路径。
+build_for_bench() {
+  if [ "${BENCH_NO_BUILD:-0}" != 1 ]; then
+    if [ "$BUILD_DIR" = build ]; then
+      bash scripts/build.sh
+    else
+      cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
+      cmake --build "$BUILD_DIR"
+    fi
+  fi
+  case $BUILD_DIR in /*) build=$BUILD_DIR ;; *) build=$repo/$BUILD_DIR ;; esac
+}
+
 free_port() { # 回环上没人听的端口（低于临时端口区）
   local p i
   for i in $(seq 200); do

@@ -23,15 +23,7 @@ requests=2000
 big_mib=100
 
 bash scripts/deps.sh time
-if [ "${BENCH_NO_BUILD:-0}" != 1 ]; then
-  if [ "$BUILD_DIR" = build ]; then
-    bash scripts/build.sh
-  else
-    cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-    cmake --build "$BUILD_DIR"
-  fi
-fi
-case $BUILD_DIR in /*) build=$BUILD_DIR ;; *) build=$repo/$BUILD_DIR ;; esac
+build_for_bench
 server=$build/tovra_简易网页服务器
 fetch=$build/examples/取网页
 loop=$build/bench/连取网页

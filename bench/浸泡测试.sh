@@ -13,6 +13,7 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 repo=$PWD
+source bench/公用.sh
 
 BUILD_DIR=${BUILD_DIR:-build}
 REQUESTS=${REQUESTS:-200000}
@@ -20,27 +21,16 @@ CLIENTS=${CLIENTS:-8}
 [[ $REQUESTS =~ ^[0-9]+$ ]] && ((REQUESTS >= 1000 && REQUESTS <= 2000000)) || { echo "REQUESTS 须在 1000 到 2000000 之间" >&2; exit 2; }
 [[ $CLIENTS =~ ^[0-9]+$ ]] && ((CLIENTS >= 1 && CLIENTS <= 64)) || { echo "CLIENTS 须在 1 到 64 之间" >&2; exit 2; }
 
-if [ "${BENCH_NO_BUILD:-0}" != 1 ]; then
-  if [ "$BUILD_DIR" = build ]; then
-    bash scripts/build.sh
-  else
-    cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-    cmake --build "$BUILD_DIR"
-  fi
-fi
-case $BUILD_DIR in /*) dir=$BUILD_DIR ;; *) dir=$repo/$BUILD_DIR ;; esac
-bin=$dir/tovra_简易网页服务器
-client=$dir/bench/浸泡客户
+build_for_bench
+bin=$build/tovra_简易网页服务器
+client=$build/bench/浸泡客户
 [ -x "$bin" ] || { echo "找不到服务器程序：$bin" >&2; exit 1; }
 [ -x "$client" ] || { echo "找不到浸泡客户：$client（构建时要带上基准，TOVRA_BENCH=ON）" >&2; exit 1; }
 
 tmp=$(mktemp -d /tmp/tovra-soak.XXXXXX)
 pid=
-cleanup() { # 只停自己起的服务器
-  if [ -n "$pid" ]; then
-    kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
+cleanup() {
+  stop "$pid"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -57,14 +47,6 @@ head -c 204800 /dev/urandom >"$tree/200k.bin"
 printf '<h1>docs</h1>' >"$tree/docs/index.html"
 (cd "$tree/列表" && touch 条目-{00..19}.txt)
 
-free_port() { # 回环上没人听的端口（低于临时端口区）
-  local p i
-  for i in $(seq 200); do
-    p=$((20000 + RANDOM % 12000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
-  done
-  echo "找不到空闲端口" >&2; exit 1
-}
 port=$(free_port)
 # 日志照常写标准输出，这里进文件（没人读的管道会让服务器停在写日志上）
 (cd "$tree" && exec "$bin" --本机 "$port") >"$tmp/server.log" 2>"$tmp/server.err" &
