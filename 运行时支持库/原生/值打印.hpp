@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -31,6 +32,12 @@ template <class T>
 struct 是函数对象 : std::false_type {};
 template <class 签名>
 struct 是函数对象<std::function<签名>> : std::true_type {};
+
+// 可变的格（共享指针）：打印器写它当前的内容。
+template <class T>
+struct 是格 : std::false_type {};
+template <class T>
+struct 是格<std::shared_ptr<T>> : std::true_type {};
 
 template <class T>
 inline constexpr bool 总为假 = false;
@@ -66,6 +73,11 @@ void 打印Tovra值(const T& 值, 整数 深度 = 0) {
         },
         值);
     印::写("]");
+  } else if constexpr (印::是格<类>::value) {
+    if (值)
+      打印Tovra值(*值, 深度);
+    else
+      印::写("（空值）");
   } else if constexpr (std::is_function_v<类>) {
     印::写函数指针(reinterpret_cast<const void*>(&值));
   } else if constexpr (std::is_pointer_v<类> && std::is_function_v<std::remove_pointer_t<类>>) {

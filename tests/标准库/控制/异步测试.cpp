@@ -1,0 +1,363 @@
+#include "标准库/控制/异步.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "标准库/网络/传输控制协议.hpp"
+#include "运行时支持库/原生/多路等待.hpp"
+
+namespace {
+
+namespace 异步 = 标准库::控制::异步;
+namespace 异常 = 标准库::语言核心::异常;
+namespace 同步 = 标准库::网络::传输控制协议;
+using 异步::异步任务状态情况;
+
+// 跑 体，给回其中发生的事故的消息；没有事故时为空串。
+template <class 体类>
+std::string 事故消息(体类 体) {
+  return 异常::尝试运行(
+      [&] {
+        体();
+        return std::string();
+      },
+      [](const 字符串& 消息) { return std::string(消息.视图()); });
+}
+
+template <class T>
+异步任务状态情况 情况(const 异步::异步任务<T>& 任务) {
+  return 任务.状态格()->情况();
+}
+
+// 每个测试从空的调度器开始：上一个测试排下或登记的任务不会跑进来。
+class 调度器 : public testing::Test {
+ protected:
+  void SetUp() override { 异步::初始化(); }
+  void TearDown() override { 异步::初始化(); }
+};
+
+// 回环上一对连着的套接字。
+struct 回环对 {
+  同步::传输连接 听 = -1, 甲 = -1, 乙 = -1;
+  回环对() {
+    听 = 同步::监听("127.0.0.1", 0, 8).值();
+    const 整数 端口 = 同步::获取本地端口(听).值();
+    甲 = 同步::开始连接("127.0.0.1", 端口).值();
+    EXPECT_EQ(同步::等待可写(甲, 5000).情况(), 同步::操作结果情况::操作成功);
+    EXPECT_EQ(同步::等待可读(听, 5000).情况(), 同步::操作结果情况::操作成功);
+    乙 = 同步::接受(听).值();
+  }
+  ~回环对() {
+    for (auto 连接 : {甲, 乙, 听})
+      if (连接 >= 0) (void)同步::关闭(连接);
+  }
+};
+
+TEST_F(调度器, 运行给回结果或再发生同样的事故) {
+  EXPECT_EQ(异步::运行([] { return 整数{5}; }), 5);
+  EXPECT_EQ(事故消息([] { (void)异步::运行([]() -> 整数 { 异常::发生事故("坏了"); }); }), "坏了");
+  // 存下的事故每次等待都再发生一次。
+  auto 任务 = 异步::派生([]() -> 整数 { 异常::发生事故("又坏了"); });
+  for (int 次 = 0; 次 < 2; ++次)
+    EXPECT_EQ(事故消息([&] { (void)异步::等待(任务); }), "又坏了");
+  EXPECT_EQ(任务.状态格()->消息().视图(), "又坏了");
+}
+
+TEST_F(调度器, 立即完成什么也不跑) {
+  bool 跑过 = false;
+  auto 排着的 = 异步::派生([&] { 跑过 = true; });
+  auto 任务 = 异步::立即完成(字符串("好"));
+  EXPECT_EQ(异步::完成了吗(任务), 阳);
+  EXPECT_EQ(异步::等待(任务).视图(), "好");
+  EXPECT_FALSE(跑过);
+  EXPECT_EQ(情况(排着的), 异步任务状态情况::任务待运行);
+}
+
+TEST_F(调度器, 派生的任务等到调度器跑起来才运行) {
+  int 次数 = 0;
+  auto 任务 = 异步::派生([&] { return ++次数; });
+  EXPECT_EQ(情况(任务), 异步任务状态情况::任务待运行);
+  EXPECT_EQ(异步::完成了吗(任务), 阴);
+  EXPECT_EQ(次数, 0);
+  异步::让出();
+  EXPECT_EQ(情况(任务), 异步任务状态情况::任务成功);
+  EXPECT_EQ(异步::等待(任务), 1);
+  EXPECT_EQ(次数, 1);
+  // 什么也没排、没登记：让出立即返回。
+  异步::让出();
+  EXPECT_EQ(异步::执行下一个任务(), 阴);
+}
+
+TEST_F(调度器, 任务按派生的顺序运行) {
+  std::vector<int> 顺序;
+  std::vector<异步::异步任务<单元>> 任务们;
+  for (int 号 = 0; 号 < 3; ++号) 任务们.push_back(异步::派生([&, 号] { 顺序.push_back(号); }));
+  异步::让出();  // 后面的列倒到前面，跑掉 0；1、2 还在前面
+  // 前面不空时新来的排在后面，仍在 1、2 之后；任务里派生的也一样。
+  for (int 号 = 3; 号 < 5; ++号)
+    任务们.push_back(异步::派生([&, 号] {
+      顺序.push_back(号);
+      if (号 == 3) 任务们.push_back(异步::派生([&] { 顺序.push_back(5); }));
+    }));
+  while (异步::执行下一个任务()) {
+  }
+  EXPECT_EQ(顺序, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(调度器, 等待自身的任务存下死锁) {
+  auto 格 = std::make_shared<std::optional<异步::异步任务<整数>>>();
+  *格 = 异步::派生([格] { return 异步::等待(**格) + 1; });
+  const std::string 死锁 = "异步任务死锁：正在运行的任务等待自身或形成等待环";
+  EXPECT_EQ(事故消息([&] { (void)异步::等待(**格); }), 死锁);
+  EXPECT_EQ(情况(**格), 异步任务状态情况::任务失败);
+  EXPECT_EQ((*格)->状态格()->消息().视图(), 死锁);
+  格->reset();  // 任务的函数留着它自己的格：断开这个环
+}
+
+TEST_F(调度器, 等待永远开始不了的任务发生调度停止) {
+  auto 没排的 = 异步::异步任务<整数>::构造异步任务(
+      异步::新格<异步::异步任务状态<整数>>(异步::异步任务状态<整数>::任务待运行()));
+  EXPECT_EQ(事故消息([&] { (void)异步::等待(没排的); }),
+            "异步调度停止：任务尚未完成，但已无可运行任务");
+}
+
+TEST_F(调度器, 限时让出没有可跑的就睡上超时那么久) {
+  const auto 起 = std::chrono::steady_clock::now();
+  异步::限时让出(60);
+  EXPECT_GE(std::chrono::steady_clock::now() - 起, std::chrono::milliseconds(60));
+  // 有排着的任务：只跑一步，不睡。
+  bool 跑过 = false;
+  (void)异步::派生([&] { 跑过 = true; });
+  异步::限时让出(-1);
+  EXPECT_TRUE(跑过);
+}
+
+TEST_F(调度器, 限时让出把就绪的任务排进队列而不跑) {
+  回环对 对;
+  int 次数 = 0;
+  异步::注册输入输出等待(对.乙, 同步::关注可读, [&] { ++次数; });
+  异步::限时让出(0);  // 还没有数据：项留着
+  EXPECT_EQ(异步::输入输出等待项们->长度(), 1);
+  ASSERT_EQ(同步::写入(对.甲, "x").值(), 1);
+  异步::限时让出(5000);
+  EXPECT_EQ(次数, 0);
+  EXPECT_TRUE(异步::输入输出等待项们->为空());
+  EXPECT_EQ(异步::执行下一个任务(), 阳);
+  EXPECT_EQ(次数, 1);
+}
+
+TEST_F(调度器, 可等待任务在套接字就绪后再跑) {
+  回环对 对;
+  int 跑的次数 = 0;
+  auto 任务 = 异步::派生可等待([&] {
+    ++跑的次数;
+    auto 读 = 同步::读取(对.乙, 100);
+    if (读.情况() == 同步::操作结果情况::暂需等待)
+      return 异步::异步步骤<字符串>::异步步骤等待输入输出(对.乙, 同步::关注可读);
+    return 异步::异步步骤<字符串>::异步步骤完成(读.值());
+  });
+  异步::让出();
+  EXPECT_EQ(跑的次数, 1);
+  EXPECT_EQ(异步::完成了吗(任务), 阴);
+  EXPECT_EQ(情况(任务), 异步任务状态情况::任务运行中);
+  ASSERT_EQ(异步::输入输出等待项们->长度(), 1);
+  EXPECT_EQ(异步::输入输出等待项们->头().描述符(), 对.乙);
+  EXPECT_EQ(异步::输入输出等待项们->头().关注(), 同步::关注可读);
+  ASSERT_EQ(同步::写入(对.甲, "你好").值(), 6);
+  EXPECT_EQ(异步::等待(任务).视图(), "你好");
+  EXPECT_EQ(跑的次数, 2);
+  EXPECT_TRUE(异步::输入输出等待项们->为空());
+}
+
+TEST_F(调度器, 可等待任务的事故存进它的状态) {
+  auto 任务 = 异步::派生可等待([]() -> 异步::异步步骤<整数> { 异常::发生事故("读坏了"); });
+  EXPECT_EQ(事故消息([&] { (void)异步::等待(任务); }), "读坏了");
+  EXPECT_EQ(情况(任务), 异步任务状态情况::任务失败);
+}
+
+TEST_F(调度器, 就绪的项按列的顺序排队而其余的留在原处) {
+  std::vector<int> 顺序;
+  auto 记 = [&](int 号) { return 异步::待调度任务([&, 号] { 顺序.push_back(号); }); };
+  // 列：最新的在前。
+  for (int 号 = 0; 号 < 4; ++号) 异步::注册输入输出等待(10 + 号, 同步::关注可读, 记(号));
+  const 列<异步::输入输出等待项> 项们 = *异步::输入输出等待项们;
+  *异步::输入输出等待项们 = {};  // 描述符是编的：不让后面的调度步骤真去等它们
+  const std::vector<std::pair<整数, 整数>> 关注项{{13, 1}, {12, 1}, {11, 1}, {10, 1}};
+  EXPECT_EQ(异步::输入输出关注项们(项们).转向量(), 关注项);
+  const 列<异步::输入输出等待项> 留下 =
+      异步::处理输入输出事件(项们, 列<整数>::从向量({1, 0, 4, 0}));
+  std::vector<整数> 留下的描述符;
+  for (const auto& 项 : 留下) 留下的描述符.push_back(项.描述符());
+  EXPECT_EQ(留下的描述符, (std::vector<整数>{12, 10}));
+  while (异步::执行下一个任务()) {
+  }
+  EXPECT_EQ(顺序, (std::vector<int>{3, 1}));
+  // 长短不一：发生事故，什么也不排。
+  EXPECT_EQ(事故消息([&] { (void)异步::处理输入输出事件(项们, 列<整数>::从向量({1, 1})); }),
+            "输入输出多路等待返回了错误数量的事件");
+  EXPECT_EQ(异步::执行下一个任务(), 阴);
+}
+
+TEST_F(调度器, 多路等待失败时的事故) {
+  EXPECT_EQ(异步::推进输入输出(), 阴);  // 没有等待项
+  异步::注册输入输出等待(0, 4, [] {});  // 关注只能是 1、2、3
+  EXPECT_EQ(事故消息([] { (void)异步::推进输入输出(); }),
+            "输入输出多路等待失败，状态码：" + std::to_string(-EINVAL));
+  EXPECT_EQ(事故消息([] { 异步::限时让出(0); }), "限时输入输出等待失败");
+}
+
+TEST_F(调度器, 值打印器按情况编号写出各联合) {
+  // 打印器写到标准错误：这里把描述符 2 暂时接到一个临时文件上。
+  auto 打印出 = [](const auto& 值) {
+    std::fflush(stderr);
+    std::FILE* 文件 = std::tmpfile();
+    const int 旧 = ::dup(2);
+    ::dup2(::fileno(文件), 2);
+    打印Tovra值(值);
+    std::fflush(stderr);
+    ::dup2(旧, 2);
+    ::close(旧);
+    std::string 全部(4096, '\0');
+    std::rewind(文件);
+    全部.resize(std::fread(全部.data(), 1, 全部.size(), 文件));
+    std::fclose(文件);
+    return 全部;
+  };
+  using 状态 = 异步::异步任务状态<整数>;
+  EXPECT_EQ(打印出(状态::任务待运行()), "<构造器(1)：元组(0): []>");
+  EXPECT_EQ(打印出(状态::任务运行中()), "<构造器(2)：元组(0): []>");
+  EXPECT_EQ(打印出(状态::任务成功(7)), "<构造器(3)：元组(1): [整数：7]>");
+  EXPECT_EQ(打印出(状态::任务失败("坏")), "<构造器(4)：元组(1): [静态字节串（长度：3）]>");
+  EXPECT_EQ(打印出(异步::立即完成(整数{7})), "<构造器(1)：元组(1): [<构造器(3)：元组(1): [整数：7]>]>");
+  EXPECT_EQ(打印出(异步::异步步骤<整数>::异步步骤等待输入输出(5, 2)),
+            "<构造器(2)：元组(2): [整数：5, 整数：2]>");
+  const std::string 项 = 打印出(异步::输入输出等待项::构造输入输出等待项(3, 1, [] {}));
+  EXPECT_TRUE(项.starts_with("<构造器(1)：元组(3): [整数：3, 整数：1, 函数指针：")) << 项;
+}
+
+TEST(输入输出多路等待, 参数不合规给负的EINVAL) {
+  using 项 = std::pair<整数, 整数>;
+  struct {
+    std::vector<项> 关注项;
+    整数 超时;
+  } 用例[] = {
+      {{{0, 1}}, -2}, {{{0, 1}}, 2147483648}, {{{0, 0}}, 0},  {{{0, 4}}, 0},
+      {{{-1, 1}}, 0}, {{{2147483648, 1}}, 0}, {{{0, 1}, {0, 5}}, 0},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(testing::Message() << 例.关注项.back().first << " " << 例.关注项.back().second
+                                    << " " << 例.超时);
+    auto [状态, 结果] = Tovra_异步_输入输出多路等待(例.关注项, 例.超时);
+    EXPECT_EQ(状态, -EINVAL);
+    EXPECT_EQ(结果.second, 0);
+    EXPECT_TRUE(结果.first.empty());
+  }
+  auto [状态, 结果] = Tovra_异步_输入输出多路等待({}, 0);
+  EXPECT_EQ(状态, 0);
+  EXPECT_EQ(结果.second, 0);
+}
+
+TEST(输入输出多路等待, 每项一个事件值而关了的描述符只是错误位) {
+  回环对 对;
+  const int 关了的 = ::dup(0);
+  ::close(关了的);
+  ASSERT_EQ(同步::写入(对.甲, "x").值(), 1);
+  ASSERT_EQ(同步::等待可读(对.乙, 5000).值() & 同步::事件可读, 同步::事件可读);
+  const std::vector<std::pair<整数, 整数>> 关注项{
+      {对.乙, 1}, {对.乙, 2}, {关了的, 1}, {对.甲, 1}, {对.乙, 3}};
+  auto [状态, 结果] = Tovra_异步_输入输出多路等待(关注项, 5000);
+  EXPECT_EQ(状态, 0);
+  EXPECT_EQ(结果.second, 5);
+  EXPECT_EQ(结果.first, (std::vector<整数>{1, 2, 4, 0, 3}));
+  // 对端关了：挂断与可读。
+  (void)同步::关闭(对.甲);
+  对.甲 = -1;
+  auto [关后状态, 关后] = Tovra_异步_输入输出多路等待(std::vector<std::pair<整数, 整数>>{{对.乙, 1}}, 5000);
+  EXPECT_EQ(关后状态, 0);
+  EXPECT_NE(关后.first.at(0) & 同步::事件可读, 0);
+}
+
+// 信号处理不带 SA_RESTART，poll 就会以 EINTR 返回；应当以完整的超时重来，而不是报失败。
+volatile std::sig_atomic_t 闹钟响过 = 0;
+void 记下闹钟(int) { 闹钟响过 = 1; }
+
+TEST(输入输出多路等待, 被信号打断后以完整的超时重来) {
+  struct sigaction 新{}, 旧{};
+  新.sa_handler = 记下闹钟;
+  sigemptyset(&新.sa_mask);
+  ASSERT_EQ(::sigaction(SIGALRM, &新, &旧), 0);
+  闹钟响过 = 0;
+  itimerval 一次{{0, 0}, {0, 30000}};
+  ASSERT_EQ(::setitimer(ITIMER_REAL, &一次, nullptr), 0);
+  const auto 起 = std::chrono::steady_clock::now();
+  auto [状态, 结果] = Tovra_异步_输入输出多路等待({}, 100);
+  const auto 用时 = std::chrono::steady_clock::now() - 起;
+  ::sigaction(SIGALRM, &旧, nullptr);
+  EXPECT_EQ(闹钟响过, 1);
+  EXPECT_EQ(状态, 0);
+  EXPECT_GE(用时, std::chrono::milliseconds(130));  // 30 毫秒时被打断，之后又等了整整 100 毫秒
+}
+
+// 嵌套的等待：子程序在 8 MiB 的栈限度下（系统默认）跑一条任务等任务的链。
+struct 子程序结果 {
+  int 状态 = -1;  // 被信号结束时为 -1
+  std::string 输出;
+};
+
+子程序结果 跑嵌套(const std::string& 层数) {
+  int 管[2];
+  if (::pipe(管) != 0) return {};
+  const pid_t 子 = ::fork();
+  if (子 == 0) {
+    ::dup2(管[1], 1);
+    ::close(管[0]);
+    rlimit 限{8u << 20, 8u << 20};
+    ::setrlimit(RLIMIT_STACK, &限);  // 主线程的栈按 exec 时的限度定
+    const std::string 程序 = TOVRA_BUILD_DIR "/异步嵌套子程序";
+    ::execl(程序.c_str(), 程序.c_str(), 层数.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(管[1]);
+  子程序结果 结果;
+  char 块[256];
+  for (ssize_t 数; (数 = ::read(管[0], 块, sizeof 块)) > 0;) 结果.输出.append(块, static_cast<std::size_t>(数));
+  ::close(管[0]);
+  int 等 = 0;
+  ::waitpid(子, &等, 0);
+  if (WIFEXITED(等)) 结果.状态 = WEXITSTATUS(等);
+  return 结果;
+}
+
+TEST(嵌套等待, 一万层可以而一百万层发生事故而不是崩溃) {
+  const 子程序结果 一万 = 跑嵌套("10000");
+  EXPECT_EQ(一万.状态, 0);
+  EXPECT_TRUE(一万.输出.starts_with("完成 10000 ")) << 一万.输出;
+  const 子程序结果 百万 = 跑嵌套("1000000");
+  EXPECT_EQ(百万.状态, 0);
+  EXPECT_EQ(百万.输出, "事故 异步等待嵌套过深\n");
+}
+
+TEST_F(调度器, 嵌套过深的事故由最深的任务存下并一层层传上来) {
+  // 在本进程的栈上：不论限度多大，一百万层总会先碰到余量。
+  std::function<整数(整数)> 链 = [&](整数 层) -> 整数 {
+    if (层 == 0) return 0;
+    return 异步::等待(异步::派生([&, 层] { return 链(层 - 1) + 1; }));
+  };
+  EXPECT_EQ(事故消息([&] { (void)链(1000000); }), "异步等待嵌套过深");
+  // 事故之后调度器照常可用（最深处派生而没跑成的那个任务还排着，会先跑，再碰一次余量）。
+  EXPECT_EQ(异步::运行([] { return 整数{3}; }), 3);
+}
+
+}  // namespace

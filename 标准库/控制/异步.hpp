@@ -1,0 +1,359 @@
+// 异步：在程序唯一的线程上跑许多小任务。任务排进调度队列，由调度器跑完；
+// 要等套接字的任务（可等待的）报出要等的描述符，描述符就绪后再被跑一次。
+// 没有线程、协程或保存的栈：等待一个任务不挂起调用者，而是就地推动调度器——跑排着的任务，
+// 没有可跑的就在一次多路等待里阻塞——直到那个任务完成。所以被跑的任务嵌套在等待者的栈上；
+// 栈快用尽时（见 栈保留字节数）等待不再往下嵌套，而是发生事故“异步等待嵌套过深”。
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "标准库/语言核心/异常.hpp"
+#include "运行时支持库/原生/值打印.hpp"
+#include "运行时支持库/原生/标记联合.hpp"
+#include "运行时支持库/原生/值.hpp"
+
+namespace 标准库::控制::异步 {
+
+// 可变的格：几处共用同一份内容，一处写入处处看得见。任务的状态、连接的进度都放在格里。
+template <class T>
+using 可变格 = std::shared_ptr<T>;
+
+template <class T, class... 参数>
+可变格<T> 新格(参数&&... 参) {
+  return std::make_shared<T>(std::forward<参数>(参)...);
+}
+
+// 任务待运行：排着，还没开始；任务运行中：开始了还没完（也包括在等描述符）；
+// 任务成功(结果)；任务失败(消息)：它的操作发生了事故。
+enum class 异步任务状态情况 { 任务待运行 = 1, 任务运行中, 任务成功, 任务失败 };
+
+template <class T>
+class 异步任务状态 : public 标记联合基<异步任务状态<T>, 异步任务状态情况, std::tuple<>,
+                                       std::tuple<>, std::tuple<T>, std::tuple<字符串>> {
+  using 基 = 标记联合基<异步任务状态<T>, 异步任务状态情况, std::tuple<>, std::tuple<>,
+                        std::tuple<T>, std::tuple<字符串>>;
+
+ public:
+  using 基::基;
+  static 异步任务状态 任务待运行() { return 基::template 造<异步任务状态情况::任务待运行>(); }
+  static 异步任务状态 任务运行中() { return 基::template 造<异步任务状态情况::任务运行中>(); }
+  static 异步任务状态 任务成功(T 结果) {
+    return 基::template 造<异步任务状态情况::任务成功>(std::move(结果));
+  }
+  static 异步任务状态 任务失败(字符串 消息) {
+    return 基::template 造<异步任务状态情况::任务失败>(std::move(消息));
+  }
+  const T& 结果() const {
+    return std::get<0>(this->template 字段<异步任务状态情况::任务成功>("异步任务状态不是任务成功"));
+  }
+  const 字符串& 消息() const {
+    return std::get<0>(this->template 字段<异步任务状态情况::任务失败>("异步任务状态不是任务失败"));
+  }
+};
+
+// 任务只是它的状态格的把手；调度器从不持有任务值，只持有跑它的函数。
+enum class 异步任务情况 { 构造异步任务 = 1 };
+
+template <class T>
+class 异步任务
+    : public 标记联合基<异步任务<T>, 异步任务情况, std::tuple<可变格<异步任务状态<T>>>> {
+  using 基 = 标记联合基<异步任务<T>, 异步任务情况, std::tuple<可变格<异步任务状态<T>>>>;
+
+ public:
+  using 基::基;
+  static 异步任务 构造异步任务(可变格<异步任务状态<T>> 状态格) {
+    return 基::template 造<异步任务情况::构造异步任务>(std::move(状态格));
+  }
+  const 可变格<异步任务状态<T>>& 状态格() const {
+    return std::get<0>(this->template 字段<异步任务情况::构造异步任务>(""));
+  }
+};
+
+// 可等待操作跑一次的答复：异步步骤完成(结果)；异步步骤等待输入输出(描述符, 关注)：
+// 描述符就绪（关注 1 可读，2 可写，3 两者之一）后从头再跑一次操作。
+enum class 异步步骤情况 { 异步步骤完成 = 1, 异步步骤等待输入输出 };
+
+template <class T>
+class 异步步骤 : public 标记联合基<异步步骤<T>, 异步步骤情况, std::tuple<T>,
+                                   std::tuple<整数, 整数>> {
+  using 基 = 标记联合基<异步步骤<T>, 异步步骤情况, std::tuple<T>, std::tuple<整数, 整数>>;
+
+ public:
+  using 基::基;
+  static 异步步骤 异步步骤完成(T 结果) {
+    return 基::template 造<异步步骤情况::异步步骤完成>(std::move(结果));
+  }
+  static 异步步骤 异步步骤等待输入输出(整数 描述符, 整数 关注) {
+    return 基::template 造<异步步骤情况::异步步骤等待输入输出>(描述符, 关注);
+  }
+  const T& 结果() const {
+    return std::get<0>(this->template 字段<异步步骤情况::异步步骤完成>("异步步骤不是异步步骤完成"));
+  }
+  整数 描述符() const { return std::get<0>(等待字段()); }
+  整数 关注() const { return std::get<1>(等待字段()); }
+
+ private:
+  const std::tuple<整数, 整数>& 等待字段() const {
+    return this->template 字段<异步步骤情况::异步步骤等待输入输出>("异步步骤不是异步步骤等待输入输出");
+  }
+};
+
+namespace 细节 {
+
+// 一个待调度任务背后的东西：跑一次它就是调用 运行()。单线程的引用计数。
+class 运行器 {
+ public:
+  运行器() = default;
+  运行器(const 运行器&) = delete;
+  运行器& operator=(const 运行器&) = delete;
+  virtual ~运行器() = default;
+  virtual void 运行() = 0;
+  // 运行() 里发生的事故：默认照样发生给外面，任务类的运行器把它存进任务的状态。
+  virtual void 失败(const 字符串& 消息);
+  std::uint64_t 计数 = 0;
+};
+
+template <class 函数>
+class 函数运行器 final : public 运行器 {
+ public:
+  explicit 函数运行器(函数 函) : 函_(std::move(函)) {}
+  void 运行() override { (void)语言核心::异常::细节::调用体(函_); }
+
+ private:
+  函数 函_;
+};
+
+}  // namespace 细节
+
+// 待调度任务：接一个单元、给回单元的函数。复制只共享（不复制函数本身）。
+class 待调度任务 {
+ public:
+  待调度任务() noexcept = default;
+  // 接手一个新做的运行器。
+  explicit 待调度任务(细节::运行器* 块) noexcept : 块_(块) { ++块_->计数; }
+  // 任何 单元 → 单元（或不带参数）的函数。
+  template <class 函数>
+    requires(!std::is_same_v<std::decay_t<函数>, 待调度任务> &&
+             !std::is_pointer_v<std::decay_t<函数>>)
+  待调度任务(函数 函)  // 函数可以隐式成为待调度任务
+      : 待调度任务(new 细节::函数运行器<函数>(std::move(函))) {}
+  待调度任务(const 待调度任务& 另) noexcept : 块_(另.块_) {
+    if (块_) ++块_->计数;
+  }
+  待调度任务(待调度任务&& 另) noexcept : 块_(std::exchange(另.块_, nullptr)) {}
+  待调度任务& operator=(待调度任务 另) noexcept {
+    std::swap(块_, 另.块_);
+    return *this;
+  }
+  ~待调度任务() {
+    if (块_ && --块_->计数 == 0) delete 块_;
+  }
+  explicit operator bool() const noexcept { return 块_ != nullptr; }
+  细节::运行器& 运行器() const noexcept { return *块_; }
+  单元 operator()(单元 = {}) const {
+    块_->运行();
+    return {};
+  }
+
+ private:
+  细节::运行器* 块_ = nullptr;
+};
+
+enum class 输入输出等待项情况 { 构造输入输出等待项 = 1 };
+
+class 输入输出等待项
+    : public 标记联合基<输入输出等待项, 输入输出等待项情况, std::tuple<整数, 整数, 待调度任务>> {
+  using 基 = 标记联合基<输入输出等待项, 输入输出等待项情况, std::tuple<整数, 整数, 待调度任务>>;
+
+ public:
+  using 基::基;
+  static 输入输出等待项 构造输入输出等待项(整数 描述符, 整数 关注, 待调度任务 任务) {
+    return 基::template 造<输入输出等待项情况::构造输入输出等待项>(描述符, 关注, std::move(任务));
+  }
+  整数 描述符() const { return std::get<0>(字段们()); }
+  整数 关注() const { return std::get<1>(字段们()); }
+  const 待调度任务& 任务() const { return std::get<2>(字段们()); }
+
+ private:
+  const std::tuple<整数, 整数, 待调度任务>& 字段们() const {
+    return this->template 字段<输入输出等待项情况::构造输入输出等待项>("");
+  }
+};
+
+// 调度队列：(前, 后) 两个列。从前面取；新任务接在后面，后面的列最新的在前。先进先出。
+using 调度队列内容 = std::pair<列<待调度任务>, 列<待调度任务>>;
+
+// 进程里的两个格，模块初始化时做出（再初始化一次就是一个空的调度器）。只由下面的调度操作读写。
+extern 可变格<调度队列内容> 调度队列;
+// 输入输出等待项们：最新的在前。
+extern 可变格<列<输入输出等待项>> 输入输出等待项们;
+
+// 栈余下不到这么多字节时，调度器不再跑下一个任务（等待、让出都经过它），而是发生事故
+// “异步等待嵌套过深”。留的这些给事故的抛出与展开、以及最深那层任务自己用的栈。
+inline constexpr 整数 栈保留字节数 = 256 * 1024;
+
+// ── 调度器内部，也是模块的具名定义 ──
+
+void 加入调度队列(待调度任务 任务);
+void 注册输入输出等待(整数 描述符, 整数 关注, 待调度任务 任务);
+// 每项的 (描述符, 关注)，按列的顺序。
+列<std::pair<整数, 整数>> 输入输出关注项们(const 列<输入输出等待项>& 项们);
+// 多路等待一次：(状态, 每项一个事件值)；状态非 0 时列为空。超时 −1 不限。
+std::pair<整数, 列<整数>> 输入输出多路等待(const 列<std::pair<整数, 整数>>& 关注项们, 整数 超时毫秒);
+// 事件值非 0 的项的任务按列的顺序排进队列，其余的项按原顺序留下并作为结果；
+// 两个列长短不一时发生事故，什么也不排。
+列<输入输出等待项> 处理输入输出事件(const 列<输入输出等待项>& 项们, const 列<整数>& 事件们);
+// 没有等待项时为阴；否则不限时地多路等待一次，把就绪的任务排进队列，为阳。
+爻 推进输入输出();
+// 跑下一个任务（队列空时先推进输入输出）：跑了一个为阳，什么也跑不了为阴。
+爻 执行下一个任务();
+
+namespace 细节 {
+
+template <class 操作>
+using 操作结果类 = 语言核心::异常::细节::体结果<操作>;
+
+// 不返回值的操作按返回单元算。
+template <class 操作>
+using 任务结果类 = std::conditional_t<std::is_void_v<操作结果类<操作>>, 单元, 操作结果类<操作>>;
+
+template <class 步骤>
+struct 步骤结果;
+template <class T>
+struct 步骤结果<异步步骤<T>> {
+  using 类 = T;
+};
+
+template <class T>
+异步任务状态情况 读情况(const void* 状态) {
+  return static_cast<const 异步任务状态<T>*>(状态)->情况();
+}
+
+// 推动调度器，直到 状态 是任务成功或任务失败。
+void 等到完成(const void* 状态, 异步任务状态情况 (*读)(const void*));
+
+// 派生的任务：跑一次，把结果存进状态格；事故的消息由 失败 存进去。
+template <class T, class 操作>
+class 一次运行器 final : public 运行器 {
+ public:
+  一次运行器(可变格<异步任务状态<T>> 格, 操作 操) : 格_(std::move(格)), 操_(std::move(操)) {}
+  // 这一帧在每层嵌套的等待里都有：状态的临时值都在不内联的 存 里做，这里只留操作的结果。
+  void 运行() override {
+    存(异步任务状态<T>::任务运行中);
+    if constexpr (std::is_void_v<操作结果类<操作>>) {
+      if constexpr (std::is_invocable_v<操作&>) 操_(); else 操_(单元{});
+      成功(单元{});
+    } else if constexpr (std::is_invocable_v<操作&>) {
+      成功(操_());
+    } else {
+      成功(操_(单元{}));
+    }
+  }
+  void 失败(const 字符串& 消息) override { *格_ = 异步任务状态<T>::任务失败(消息); }
+
+ private:
+  [[gnu::noinline]] void 存(异步任务状态<T> (*状态)()) { *格_ = 状态(); }
+  [[gnu::noinline]] void 成功(T 结果) { *格_ = 异步任务状态<T>::任务成功(std::move(结果)); }
+  可变格<异步任务状态<T>> 格_;
+  操作 操_;
+};
+
+// 可等待的任务：每跑一次就从头调用一次操作；要等描述符时把同一个运行器登记上去。
+template <class T, class 操作>
+class 可等待运行器 final : public 运行器 {
+ public:
+  可等待运行器(可变格<异步任务状态<T>> 格, 操作 操) : 格_(std::move(格)), 操_(std::move(操)) {}
+  void 运行() override;
+  void 失败(const 字符串& 消息) override { *格_ = 异步任务状态<T>::任务失败(消息); }
+
+ private:
+  可变格<异步任务状态<T>> 格_;
+  操作 操_;
+};
+
+}  // namespace 细节
+
+template <class T, class 操作>
+void 细节::可等待运行器<T, 操作>::运行() {
+  *格_ = 异步任务状态<T>::任务运行中();
+  异步步骤<T> 步 = [this] {
+    if constexpr (std::is_invocable_v<操作&>) return 操_();
+    else return 操_(单元{});
+  }();
+  if (步.情况() == 异步步骤情况::异步步骤完成)
+    *格_ = 异步任务状态<T>::任务成功(步.结果());
+  else
+    注册输入输出等待(步.描述符(), 步.关注(), 待调度任务(this));
+}
+
+// ── 公开的操作 ──
+
+// 把操作（单元 → T）排成一个新任务，立即返回。
+template <class 操作>
+异步任务<细节::任务结果类<操作>> 派生(操作 操) {
+  using T = 细节::任务结果类<操作>;
+  auto 格 = 新格<异步任务状态<T>>(异步任务状态<T>::任务待运行());
+  加入调度队列(待调度任务(new 细节::一次运行器<T, 操作>(格, std::move(操))));
+  return 异步任务<T>::构造异步任务(std::move(格));
+}
+
+// 把可等待的操作（单元 → 异步步骤<T>）排成一个新任务，立即返回。
+// 操作每次都从头跑；它要的进度放在它自己的格里。
+template <class 操作>
+auto 派生可等待(操作 操) {
+  using T = typename 细节::步骤结果<细节::操作结果类<操作>>::类;
+  auto 格 = 新格<异步任务状态<T>>(异步任务状态<T>::任务待运行());
+  加入调度队列(待调度任务(new 细节::可等待运行器<T, 操作>(格, std::move(操))));
+  return 异步任务<T>::构造异步任务(std::move(格));
+}
+
+// 已经成功的任务；什么也不排。
+template <class T>
+异步任务<std::decay_t<T>> 立即完成(T&& 值) {
+  using 类 = std::decay_t<T>;
+  return 异步任务<类>::构造异步任务(
+      新格<异步任务状态<类>>(异步任务状态<类>::任务成功(std::forward<T>(值))));
+}
+
+// 任务成功或任务失败为阳。
+template <class T>
+爻 完成了吗(const 异步任务<T>& 任务) {
+  const auto 情况 = 任务.状态格()->情况();
+  return 爻(情况 == 异步任务状态情况::任务成功 || 情况 == 异步任务状态情况::任务失败);
+}
+
+// 推动调度器直到任务完成：给回它的结果，或把它的事故以同样的消息再发生一次。
+// 等的任务还没开始而什么也跑不了：“异步调度停止：任务尚未完成，但已无可运行任务”；
+// 已在运行（它等自己，或几个任务互相等）而什么也跑不了：“异步任务死锁：正在运行的任务等待自身或形成等待环”。
+template <class T>
+T 等待(const 异步任务<T>& 任务) {
+  const 异步任务状态<T>& 状态 = *任务.状态格();
+  细节::等到完成(&状态, &细节::读情况<T>);
+  if (状态.情况() == 异步任务状态情况::任务失败) 语言核心::异常::发生事故(状态.消息());
+  return 状态.结果();
+}
+
+// 至多跑一步调度。
+void 让出();
+// 有排着的任务就让出；否则对已登记的等待项多路等待一次，至多等这么多毫秒（−1 不限），
+// 把就绪的任务排进队列而不跑它们。多路等待失败时发生事故“限时输入输出等待失败”。
+void 限时让出(整数 超时毫秒);
+
+// 等待(派生(操作))。
+template <class 操作>
+细节::任务结果类<操作> 运行(操作 操) {
+  return 等待(派生(std::move(操)));
+}
+
+// 做出空的调度队列与空的等待项列。
+void 初始化();
+
+}  // namespace 标准库::控制::异步
+
+// 值打印器把待调度任务当函数值写（“函数指针：”和它的地址）。
+template <>
+struct 运行时::值打印::是函数对象<标准库::控制::异步::待调度任务> : std::true_type {};

@@ -1,0 +1,91 @@
+#include "运行时支持库/原生/多路等待.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr 整数 最多项数 = 2147483647;
+
+short 关注成事件(整数 关注) {
+  return static_cast<short>((关注 & 1 ? POLLIN : 0) | (关注 & 2 ? POLLOUT : 0));
+}
+
+整数 事件成值(short 回报) {
+  整数 值 = 0;
+  if (回报 & (POLLIN | POLLPRI)) 值 |= 1;
+  if (回报 & POLLOUT) 值 |= 2;
+  if (回报 & (POLLERR | POLLNVAL)) 值 |= 4;  // 无效描述符只是它那一项的错误
+  if (回报 & POLLHUP) 值 |= 8;
+  return 值;
+}
+
+// 栈的最低可用地址；主线程不限栈时按 8 MiB 算，免得往下够到别的映射。
+struct 栈界 {
+  std::uintptr_t 低;
+  int 错误号;
+};
+
+栈界 定栈界() {
+  pthread_attr_t 属性;
+  int 错 = ::pthread_getattr_np(::pthread_self(), &属性);
+  if (错 != 0) return {0, 错};
+  void* 址 = nullptr;
+  std::size_t 大小 = 0;
+  错 = ::pthread_attr_getstack(&属性, &址, &大小);
+  ::pthread_attr_destroy(&属性);
+  if (错 != 0) return {0, 错};
+  std::uintptr_t 低 = reinterpret_cast<std::uintptr_t>(址);
+  const std::uintptr_t 顶 = 低 + 大小;
+  constexpr std::uintptr_t 不限时大小 = 8u << 20;
+  rlimit 限{};
+  if (::getpid() == ::gettid() && ::getrlimit(RLIMIT_STACK, &限) == 0 &&
+      限.rlim_cur == RLIM_INFINITY && 大小 > 不限时大小)
+    低 = 顶 - 不限时大小;
+  return {低, 0};
+}
+
+}  // namespace
+
+std::pair<整数, std::pair<std::vector<整数>, 整数>> Tovra_异步_输入输出多路等待(
+    std::span<const std::pair<整数, 整数>> 关注项, 整数 超时毫秒) {
+  using 结果 = std::pair<整数, std::pair<std::vector<整数>, 整数>>;
+  const std::size_t 个数 = 关注项.size();
+  if (超时毫秒 < -1 || 超时毫秒 > 2147483647 || 个数 > static_cast<std::size_t>(最多项数))
+    return 结果{-EINVAL, {}};
+  for (const auto& [描述符, 关注] : 关注项)
+    if (描述符 < 0 || 描述符 > INT_MAX || 关注 < 1 || 关注 > 3) return 结果{-EINVAL, {}};
+  // 两块暂存：pollfd 数组与结果数组，都在等之前分配好，分配不到就不等。
+  std::unique_ptr<pollfd[]> 项(个数 ? new (std::nothrow) pollfd[个数] : nullptr);
+  结果 答{0, {{}, static_cast<整数>(个数)}};
+  std::vector<整数>& 事件 = 答.second.first;
+  try {
+    事件.reserve(个数);
+  } catch (const std::bad_alloc&) {
+    return 结果{-ENOMEM, {}};
+  }
+  if (个数 && !项) return 结果{-ENOMEM, {}};
+  for (std::size_t 序 = 0; 序 < 个数; ++序)
+    项[序] = pollfd{static_cast<int>(关注项[序].first), 关注成事件(关注项[序].second), 0};
+  int 就绪;
+  do 就绪 = ::poll(项.get(), static_cast<nfds_t>(个数), static_cast<int>(超时毫秒));
+  while (就绪 < 0 && errno == EINTR);
+  if (就绪 < 0) return 结果{-errno, {}};
+  for (std::size_t 序 = 0; 序 < 个数; ++序) 事件.push_back(就绪 ? 事件成值(项[序].revents) : 0);
+  return 答;
+}
+
+std::pair<整数, 整数> Tovra_异步_栈余量() {
+  static const 栈界 界 = 定栈界();
+  if (界.错误号 != 0) return {-界.错误号, 0};
+  const auto 此处 = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  return {0, static_cast<整数>(此处) - static_cast<整数>(界.低)};
+}
