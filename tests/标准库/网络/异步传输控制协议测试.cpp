@@ -4,9 +4,19 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
+
+整数 打开的描述符数() {
+  整数 数 = 0;
+  for (const auto& 项 : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)项;
+    ++数;
+  }
+  return 数;
+}
 
 namespace 异步 = 标准库::控制::异步;
 namespace 同步 = 标准库::网络::传输控制协议;
@@ -109,9 +119,12 @@ TEST(异步开始连接, 没人听的端口给拒绝而空主机给EINVAL) {
   } 用例[] = {{"127.0.0.1", ECONNREFUSED}, {"", EINVAL}};
   for (const auto& 例 : 用例) {
     SCOPED_TRACE(例.主机.视图());
+    const 整数 之前 = 打开的描述符数();
     const 操作结果<传输连接> 结果 = 异步::等待(异步开始连接(例.主机, 端口));
     ASSERT_EQ(结果.情况(), 操作结果情况::操作失败);
     EXPECT_EQ(同步::错误消息(结果.状态()).视图(), std::strerror(例.错误号));
+    // 失败的结果里没有连接可关：套接字不能留下。
+    EXPECT_EQ(打开的描述符数(), 之前);
   }
   EXPECT_TRUE(异步::输入输出等待项们->为空());
 }

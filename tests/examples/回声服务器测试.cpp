@@ -1,0 +1,221 @@
+// 回声服务器与回声客户端两个示例：在真的回环套接字上同时服务许多连接。
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string 示例目录 = TOVRA_BUILD_DIR "/examples/";
+
+struct 子进程 {
+  pid_t 号 = -1;
+  int 输出 = -1;  // 子进程标准输出的读端
+};
+
+子进程 启动(const std::vector<std::string>& 参数) {
+  int 管[2];
+  if (::pipe2(管, O_CLOEXEC) != 0) return {};
+  const pid_t 号 = ::fork();
+  if (号 == 0) {
+    ::dup2(管[1], 1);
+    std::vector<char*> 表;
+    for (const auto& 一个 : 参数) 表.push_back(const_cast<char*>(一个.c_str()));
+    表.push_back(nullptr);
+    ::execv(表[0], 表.data());
+    ::_exit(127);
+  }
+  ::close(管[1]);
+  return {号, 管[0]};
+}
+
+// 读到 上限 为止或读到流尽。
+std::string 读输出(int 描述符, std::chrono::milliseconds 上限, bool 一行就够 = false) {
+  std::string 全部;
+  const auto 截止 = std::chrono::steady_clock::now() + 上限;
+  for (;;) {
+    const auto 剩 = std::chrono::duration_cast<std::chrono::milliseconds>(
+        截止 - std::chrono::steady_clock::now());
+    pollfd 项{描述符, POLLIN, 0};
+    if (剩.count() <= 0 || ::poll(&项, 1, static_cast<int>(剩.count())) <= 0) break;
+    char 块[4096];
+    const ssize_t 数 = ::read(描述符, 块, sizeof 块);
+    if (数 <= 0) break;
+    全部.append(块, static_cast<std::size_t>(数));
+    if (一行就够 && 全部.find('\n') != std::string::npos) break;
+  }
+  return 全部;
+}
+
+// 等子进程结束，至多 上限；超时就杀掉它，给 −1。
+int 等结束(pid_t 号, std::chrono::milliseconds 上限) {
+  const auto 截止 = std::chrono::steady_clock::now() + 上限;
+  int 状态 = 0;
+  while (::waitpid(号, &状态, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > 截止) {
+      ::kill(号, SIGKILL);
+      ::waitpid(号, &状态, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return WIFEXITED(状态) ? WEXITSTATUS(状态) : -1;
+}
+
+int 连到(int 端口) {
+  const int 套 = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in 址{};
+  址.sin_family = AF_INET;
+  址.sin_port = htons(static_cast<uint16_t>(端口));
+  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(套, reinterpret_cast<sockaddr*>(&址), sizeof 址) != 0) {
+    ::close(套);
+    return -1;
+  }
+  return 套;
+}
+
+// 在 套 上读满 个数 个字节，至多等 上限。
+std::string 读满(int 套, std::size_t 个数, std::chrono::milliseconds 上限) {
+  std::string 收;
+  const auto 截止 = std::chrono::steady_clock::now() + 上限;
+  while (收.size() < 个数) {
+    const auto 剩 = std::chrono::duration_cast<std::chrono::milliseconds>(
+        截止 - std::chrono::steady_clock::now());
+    pollfd 项{套, POLLIN, 0};
+    if (剩.count() <= 0 || ::poll(&项, 1, static_cast<int>(剩.count())) <= 0) break;
+    char 块[256];
+    const ssize_t 数 = ::recv(套, 块, std::min(sizeof 块, 个数 - 收.size()), 0);
+    if (数 <= 0) break;
+    收.append(块, static_cast<std::size_t>(数));
+  }
+  return 收;
+}
+
+class 回声服务器 : public testing::Test {
+ protected:
+  void SetUp() override {
+    服务器_ = 启动({示例目录 + "回声服务器", "0"});
+    ASSERT_GT(服务器_.号, 0);
+    const std::string 行 = 读输出(服务器_.输出, 5s, true);
+    const std::string 前缀 = "回声服务器在 127.0.0.1:";
+    ASSERT_TRUE(行.starts_with(前缀)) << 行;
+    端口_ = std::stoi(行.substr(前缀.size()));
+  }
+  void TearDown() override {
+    if (服务器_.号 > 0) {
+      ::kill(服务器_.号, SIGKILL);
+      ::waitpid(服务器_.号, nullptr, 0);
+    }
+    if (服务器_.输出 >= 0) ::close(服务器_.输出);
+  }
+  子进程 服务器_;
+  int 端口_ = 0;
+};
+
+TEST_F(回声服务器, 三百个连接各等第一条回声再送第二条都得到服务) {
+  // 一次只服务一个连接的服务器在这里会卡住：第一个连接不关，第二个就永远等不到回声。
+  std::vector<int> 连接们;
+  for (int 号 = 0; 号 < 300; ++号) {
+    const int 套 = 连到(端口_);
+    ASSERT_GE(套, 0) << 号;
+    连接们.push_back(套);
+  }
+  for (int 轮 = 0; 轮 < 2; ++轮) {
+    for (std::size_t 号 = 0; 号 < 连接们.size(); ++号) {
+      const std::string 消息 = std::to_string(轮) + ":" + std::to_string(号) + "|";
+      ASSERT_EQ(::send(连接们[号], 消息.data(), 消息.size(), MSG_NOSIGNAL),
+                static_cast<ssize_t>(消息.size()));
+    }
+    for (std::size_t 号 = 0; 号 < 连接们.size(); ++号) {
+      const std::string 消息 = std::to_string(轮) + ":" + std::to_string(号) + "|";
+      ASSERT_EQ(读满(连接们[号], 消息.size(), 5s), 消息) << "第 " << 轮 << " 轮，连接 " << 号;
+    }
+  }
+  for (int 套 : 连接们) ::close(套);
+}
+
+TEST_F(回声服务器, 回声客户端的许多连接逐字节往返) {
+  const 子进程 客户 = 启动({示例目录 + "回声客户端", std::to_string(端口_), "400", "20"});
+  const std::string 输出 = 读输出(客户.输出, 60s);
+  ::close(客户.输出);
+  EXPECT_EQ(等结束(客户.号, 5s), 0);
+  EXPECT_EQ(输出, "往返 8000 次，不符 0 次\n");
+  // 大块的消息要分几次收发：服务器与客户端都从送到的地方接着送。
+  const int 套 = 连到(端口_);
+  ASSERT_GE(套, 0);
+  std::string 大块(1 << 20, '\0');
+  for (std::size_t 序 = 0; 序 < 大块.size(); ++序) 大块[序] = static_cast<char>(序 * 131 % 251);
+  std::thread 送([&] {
+    std::size_t 已送 = 0;
+    while (已送 < 大块.size()) {
+      const ssize_t 数 = ::send(套, 大块.data() + 已送, 大块.size() - 已送, MSG_NOSIGNAL);
+      if (数 <= 0) break;
+      已送 += static_cast<std::size_t>(数);
+    }
+  });
+  const std::string 收 = 读满(套, 大块.size(), 10s);
+  送.join();
+  EXPECT_TRUE(收 == 大块) << 收.size();
+  ::close(套);
+}
+
+TEST(回声客户端, 回声不符时逐条写出并以状态一结束) {
+  // 一个把每个字节加一再送回的“服务器”。
+  const int 听 = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in 址{};
+  址.sin_family = AF_INET;
+  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(听, reinterpret_cast<sockaddr*>(&址), sizeof 址), 0);
+  ASSERT_EQ(::listen(听, 4), 0);
+  socklen_t 长 = sizeof 址;
+  ::getsockname(听, reinterpret_cast<sockaddr*>(&址), &长);
+  std::thread 歪的([听] {
+    const int 套 = ::accept(听, nullptr, nullptr);
+    char 块[4096];
+    for (ssize_t 数; (数 = ::recv(套, 块, sizeof 块, 0)) > 0;) {
+      for (ssize_t 序 = 0; 序 < 数; ++序) ++块[序];
+      (void)::send(套, 块, static_cast<std::size_t>(数), MSG_NOSIGNAL);
+    }
+    ::close(套);
+  });
+  const 子进程 客户 = 启动({示例目录 + "回声客户端", std::to_string(ntohs(址.sin_port)), "1", "2"});
+  const std::string 输出 = 读输出(客户.输出, 10s);
+  ::close(客户.输出);
+  EXPECT_EQ(等结束(客户.号, 5s), 1);
+  歪的.join();
+  ::close(听);
+  EXPECT_EQ(std::count(输出.begin(), 输出.end(), '\n'), 5) << 输出;  // 两条不符各两行，再一行总数
+  EXPECT_TRUE(输出.starts_with("不符：期望 连接 0 第 0 条：\n收到 ")) << 输出;
+  EXPECT_TRUE(输出.ends_with("往返 2 次，不符 2 次\n")) << 输出;
+}
+
+TEST(回声示例, 参数不对以状态二结束) {
+  for (const std::vector<std::string>& 参数 :
+       {std::vector<std::string>{示例目录 + "回声服务器", "65536"},
+        {示例目录 + "回声服务器", "1", "2"},
+        {示例目录 + "回声客户端", "7000", "0", "1"},
+        {示例目录 + "回声客户端", "7000", "1"}}) {
+    SCOPED_TRACE(参数.back());
+    const 子进程 子 = 启动(参数);
+    EXPECT_EQ(读输出(子.输出, 5s), "");
+    ::close(子.输出);
+    EXPECT_EQ(等结束(子.号, 5s), 2);
+  }
+}
+
+}  // namespace
