@@ -6,6 +6,18 @@ void 初始化() {}
 
 namespace 细节 {
 
+namespace {
+std::optional<异常值> 捕获_;
+}  // namespace
+
+void 暂存捕获(异常值&& 值) { 捕获_.emplace(std::move(值)); }
+
+异常值 取出捕获() {
+  异常值 值 = std::move(*捕获_);
+  捕获_.reset();
+  return 值;
+}
+
 void 尝试处理器(const 异常值& 值) { throw 逃逸{值}; }
 
 void 交给处理器(const 异常值& 值) {

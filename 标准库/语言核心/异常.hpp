@@ -27,6 +27,18 @@ struct 逃逸 {
 // 把值交给当前处理器；处理器若竟然返回，就是运行时的故障。
 [[noreturn]] void 交给处理器(const 异常值& 值);
 
+// 接住的值：逃逸的异常对象在 catch 结束时就没了，处理器要在 catch 之外跑（它自己抛出的
+// 值要去往外层），所以先放在这里。从 catch 结束到 交给处理 之间什么也不跑，一个位置就够；
+// 不放在尝试运行的栈帧里，那一帧在每层嵌套里都有。
+void 暂存捕获(异常值&& 值);
+异常值 取出捕获();
+
+template <class 处理类>
+[[gnu::noinline]] decltype(auto) 交给处理(处理类& 处理) {
+  const 异常值 值 = 取出捕获();
+  return 处理(值);
+}
+
 // 函数体可以不带参数，也可以接一个单元。
 template <class 函数>
 decltype(auto) 调用体(函数& 体) {
@@ -73,8 +85,6 @@ template <std::size_t N>
 // 所以 处理 自己抛出的值去往外层处理器。
 template <class 体类, class 处理类>
 细节::体结果<体类> 内建尝试运行(std::pair<体类, 处理类> 对) {
-  using 结果类 = 细节::体结果<体类>;
-  std::optional<异常值> 捕获;
   {
     const 异常处理器 外层 = Tovra_获取当前异常处理器();
     try {
@@ -82,13 +92,10 @@ template <class 体类, class 处理类>
       Tovra_设置当前异常处理器(&细节::尝试处理器);
       return 细节::调用体(对.first);
     } catch (细节::逃逸& 逃) {
-      捕获.emplace(std::move(逃.值));
+      细节::暂存捕获(std::move(逃.值));
     }
   }
-  if constexpr (std::is_void_v<结果类>)
-    对.second(*捕获);
-  else
-    return 结果类(对.second(*捕获));
+  return 细节::交给处理(对.second);
 }
 
 // 抛出消息：所有不作为结果值的库与应用失败都这样报出。
