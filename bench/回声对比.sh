@@ -11,6 +11,7 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 repo=$PWD
+source bench/公用.sh
 ROUNDS=${ROUNDS:-3}
 DURATION=${DURATION:-3}
 CONNS=${CONNS:-1000}
@@ -31,7 +32,7 @@ tmp=$(mktemp -d /tmp/tovra-echo.XXXXXX)
 pids=()
 cleanup() {
   local pid
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do stop "$pid"; done
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -39,15 +40,6 @@ trap 'exit 130' INT TERM
 
 cc -O2 -pthread -o "$tmp/压测" bench/回声对比/压测.c
 cc -O2 -o "$tmp/libuv回声" bench/回声对比/libuv回声.c -luv
-
-free_port() {
-  local p i
-  for i in $(seq 200); do
-    p=$((20000 + RANDOM % 12000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
-  done
-  echo "找不到空闲端口" >&2; exit 1
-}
 
 # 服务器钉在 CPU 0，压测程序用另外四个核（核够时）：服务器是单线程的，压测程序不能成为瓶颈
 if [ "$(nproc)" -ge 6 ] && command -v taskset >/dev/null; then
@@ -84,16 +76,16 @@ for r in $(seq "$ROUNDS"); do
   done
 done
 
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+中位数() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 minimum() { tr ' ' '\n' <<<"$1" | grep . | sort -n | head -1; }
 maximum() { tr ' ' '\n' <<<"$1" | grep . | sort -n | tail -1; }
 
 echo "回声对比：$CONNS 个并发连接，64 字节的消息，每轮每边量 $DURATION 秒（先热身 1 秒），$ROUNDS 轮取中位数；$pin_note"
 printf '%-28s %14s %18s %18s   %s\n' 服务器 每秒往返 单连接最少往返 单连接最多往返 各轮每秒往返
 for n in "${names[@]}"; do
-  printf '%-28s %14s %18s %18s   %s\n' "${label[$n]}" "$(median "${rates[$n]}")" "$(minimum "${mins[$n]}")" "$(maximum "${maxs[$n]}")" "${rates[$n]}"
+  printf '%-28s %14s %18s %18s   %s\n' "${label[$n]}" "$(中位数 "${rates[$n]}")" "$(minimum "${mins[$n]}")" "$(maximum "${maxs[$n]}")" "${rates[$n]}"
 done
-o=$(median "${rates[ours]}"); a=$(median "${rates[asyncio]}"); u=$(median "${rates[libuv]}")
+o=$(中位数 "${rates[ours]}"); a=$(中位数 "${rates[asyncio]}"); u=$(中位数 "${rates[libuv]}")
 ra=$(awk -v o="$o" -v a="$a" 'BEGIN {printf "%.2f", o / a}')
 ru=$(awk -v o="$o" -v u="$u" 'BEGIN {printf "%.2f", o / u}')
 verdict() { awk -v r="$1" -v g="$2" 'BEGIN {print (r >= g ? "达到" : "未达到")}'; }
