@@ -1,7 +1,8 @@
 // 子进程对比基准：在同一次运行里交替测我们的和对照的，取各轮的中位数。
 //   收下输出：获取输出("head -c N /dev/zero") 对 sh -c "head -c N /dev/zero | cat >/dev/null"，
 //             N 为 16 MiB 与 256 MiB，MiB/s（16 MiB 的一个样本是连着 16 次）；
-//             另给我们 16 MiB 与 256 MiB 两者之比（线性）。
+//             另给 16 MiB 与 256 MiB 两者之比（线性），我们的与壳管道的（每次都派生，小的摊得多），
+//             以及扣除每次派生的固定开销（收下 0 字节的时间）之后我们的。
 //   派生速率：运行("/bin/true") 对 Python 的 subprocess.run 与一个最简的 C 循环
 //             （posix_spawn + waitpid），次/秒。
 //   峰值内存：一个新进程只收一次 256 MiB，它的 VmHWM。
@@ -69,6 +70,20 @@ double 我们收下(std::uint64_t 字节数) {
       if (std::get<1>(子进程::获取输出("head", 参数)).大小() != 字节数) 不对("收下的字节数不对");
   });
   return 每样本字节 / 兆 / 秒;
+}
+
+// 收下 0 字节一次的秒数（派生一个 head、等它结束的固定开销），取 16 次的平均。
+double 空收一次秒数() {
+  auto 参数 = 参({"-c", "0", "/dev/zero"});
+  return 秒数([&] {
+           for (int 次 = 0; 次 < 16; ++次) (void)子进程::获取输出("head", 参数);
+         }) / 16;
+}
+
+// 扣除每次的固定开销之后的 MiB/s：只看收下字节本身是不是线性的。
+double 扣除固定开销(double 速率, std::uint64_t 字节数, double 固定秒) {
+  const double 次数 = static_cast<double>(每样本字节 / 字节数);
+  return 每样本字节 / 兆 / (每样本字节 / 兆 / 速率 - 次数 * 固定秒);
 }
 
 double 壳管道(std::uint64_t 字节数) {
@@ -173,13 +188,17 @@ int main(int 个数, char** 参数) {
   一行 小{"收下 16 MiB 对 壳管道", "MiB/s", {}, {}, 0.9}, 大{"收下 256 MiB 对 壳管道", "MiB/s", {}, {}, 0.9};
   一行 对Python{"运行 /bin/true 对 Python subprocess.run", "次/秒", {}, {}, 2.0};
   一行 对C{"运行 /bin/true 对 C posix_spawn 循环", "次/秒", {}, {}, 0.9};
-  std::vector<double> 线性;
+  std::vector<double> 线性, 壳线性, 净线性;
   for (int 轮 = 0; 轮 < 轮数; ++轮) {
     小.我们.push_back(我们收下(16 * 兆));
     小.对照.push_back(壳管道(16 * 兆));
     大.我们.push_back(我们收下(256 * 兆));
     大.对照.push_back(壳管道(256 * 兆));
     线性.push_back(小.我们.back() / 大.我们.back());
+    壳线性.push_back(小.对照.back() / 大.对照.back());
+    const double 固定秒 = 空收一次秒数();
+    净线性.push_back(扣除固定开销(小.我们.back(), 16 * 兆, 固定秒) /
+                     扣除固定开销(大.我们.back(), 256 * 兆, 固定秒));
     auto [我们对C, C的] = 交替派生(派生次数, 我们派生, C循环派生);
     对C.我们.push_back(我们对C);
     对C.对照.push_back(C的);
@@ -192,8 +211,9 @@ int main(int 个数, char** 参数) {
   std::printf("%-40s %10s %10s %7s  %5s\n", "情形", "我们", "对照", "逐轮比值", "目标");
   for (const 一行* 行 : {&小, &大, &对Python, &对C}) 打印(*行);
   const double 线性比 = 中位数(线性);
-  std::printf("16 MiB 与 256 MiB 的 MiB/s 之比（我们）：%.2f，目标 0.80–1.25：%s\n", 线性比,
-              线性比 >= 0.8 && 线性比 <= 1.25 ? "达到" : "未达到");
+  std::printf("16 MiB 与 256 MiB 的 MiB/s 之比（我们）：%.2f，目标 0.80–1.25：%s；壳管道的同一比值：%.2f\n",
+              线性比, 线性比 >= 0.8 && 线性比 <= 1.25 ? "达到" : "未达到", 中位数(壳线性));
+  std::printf("扣除每次派生 head 的固定开销（收下 0 字节的时间）之后，我们的同一比值：%.2f\n", 中位数(净线性));
   auto [峰值, 冷速率] = 新进程收一次();
   std::printf("新进程只收一次 256 MiB：峰值常驻内存 %ld KiB，%.1f MiB/s（没有备用块，逐页缺页）\n", 峰值, 冷速率);
   std::printf("各轮原始数值：\n");
