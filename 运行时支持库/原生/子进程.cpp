@@ -159,7 +159,8 @@ class 输出缓冲 {
     for (;;) {
       const std::uint64_t 空处 = 缓冲_.容量() - 长度_;
       char* 写处 = 空处 == 0 ? 暂存 : 缓冲_.数据() + 长度_;
-      const std::size_t 要读 = 空处 == 0 ? 读块大小 : static_cast<std::size_t>(std::min<std::uint64_t>(空处, 读块大小));
+      const std::size_t 要读 =
+          空处 == 0 ? 读块大小 : static_cast<std::size_t>(std::min<std::uint64_t>(空处, 读块大小));
       ssize_t 读到;
       do 读到 = ::read(描述符, 写处, 要读);
       while (读到 < 0 && errno == EINTR);
