@@ -13,3 +13,5 @@
 #include "运行时支持库/原生/文件系统.hpp"
 #include "运行时支持库/原生/子进程.hpp"
 #include "运行时支持库/原生/多路等待.hpp"
+#include "运行时支持库/原生/JSON字符串.hpp"
+#include "运行时支持库/原生/转写.hpp"

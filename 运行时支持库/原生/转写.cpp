@@ -1,0 +1,209 @@
+#include "运行时支持库/原生/转写.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef TOVRA_HAVE_ICU
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+#endif
+
+namespace {
+
+// 每次交给服务的至多这么多字节。服务在段中替换时要挪动其后的文字，段长了这笔开销就大；
+// 几十到几千字节之间速度差不多，都花在服务的规则匹配上。
+constexpr std::size_t 默认块长 = 4096;
+
+[[noreturn]] void 没有内存() { 报错并中止("无法为拉丁拼写分配内存"); }
+
+bool 是字母或数字(unsigned 码) {
+  return (码 >= '0' && 码 <= '9') || (码 >= 'a' && 码 <= 'z') || (码 >= 'A' && 码 <= 'Z');
+}
+
+char 小写(unsigned 码) { return static_cast<char>(码 >= 'A' && 码 <= 'Z' ? 码 + ('a' - 'A') : 码); }
+
+字符串 复制成结果(const char* 字节, std::size_t 长度) {
+  串缓冲 缓冲(长度, std::nothrow);  // 超过长度上限时它以“字节串长度超过运行时上限”中止
+  if (!缓冲.有效()) 没有内存();
+  if (长度 > 0) std::memcpy(缓冲.数据(), 字节, 长度);
+  return std::move(缓冲).成字符串(长度);
+}
+
+// 没有服务时：原文里的阿斯基字母与数字，小写；别的阿斯基字节跳过一个，非阿斯基字符按首字节跳过
+// 2、3 或 4 个字节。串尾截断的字符也整个跳过，不越过串尾。
+字符串 后备转写(std::string_view 文字) {
+  串缓冲 缓冲(文字.size(), std::nothrow);
+  if (!缓冲.有效()) 没有内存();
+  char* 写处 = 缓冲.数据();
+  for (std::size_t 位 = 0; 位 < 文字.size();) {
+    const auto 字节 = static_cast<unsigned char>(文字[位]);
+    std::size_t 步 = 1;
+    if (字节 < 0x80) {
+      if (是字母或数字(字节)) *写处++ = 小写(字节);
+    } else if ((字节 & 0xE0) == 0xC0) {
+      步 = 2;
+    } else if ((字节 & 0xF0) == 0xE0) {
+      步 = 3;
+    } else if ((字节 & 0xF8) == 0xF0) {
+      步 = 4;
+    }
+    位 += std::min(步, 文字.size() - 位);
+  }
+  return std::move(缓冲).成字符串(static_cast<std::uint64_t>(写处 - 缓冲.数据()));
+}
+
+#ifdef TOVRA_HAVE_ICU
+
+// 转写结果的筛选：只收阿斯基字母与数字，小写；要首字母时每段连续的字母数字只收第一个。
+// 结果长度事先不知道，满了就翻倍。
+class 拉丁结果 {
+ public:
+  拉丁结果(std::size_t 初容量, bool 首字母) : 首字母_(首字母) { 扩到(std::max<std::size_t>(初容量, 64)); }
+  拉丁结果(const 拉丁结果&) = delete;
+  拉丁结果& operator=(const 拉丁结果&) = delete;
+  ~拉丁结果() { std::free(数据_); }
+
+  void 收(const char16_t* 单元, std::size_t 个数) {
+    for (std::size_t 第 = 0; 第 < 个数; ++第) {
+      const unsigned 码 = 单元[第];
+      if (!是字母或数字(码)) {
+        在段中_ = false;
+        continue;
+      }
+      if (!首字母_ || !在段中_) {
+        if (长_ == 容_) 扩到(容_ * 2);
+        数据_[长_++] = 小写(码);
+      }
+      在段中_ = true;
+    }
+  }
+  字符串 成字符串() const { return 复制成结果(数据_, 长_); }
+
+ private:
+  void 扩到(std::size_t 容量) {
+    if (容_ >= 运行时::串长度上限) 报错并中止("字节串长度超过运行时上限");
+    容量 = std::min<std::size_t>(容量, 运行时::串长度上限);
+    char* 新 = static_cast<char*>(std::realloc(数据_, 容量));
+    if (!新) 没有内存();
+    数据_ = 新;
+    容_ = 容量;
+  }
+
+  bool 首字母_;
+  bool 在段中_ = false;
+  char* 数据_ = nullptr;
+  std::size_t 长_ = 0, 容_ = 0;
+};
+
+// 只试一次；打不开时为空，此后一直用后备。进程结束前不关。
+const icu::Transliterator* 转写器 = nullptr;
+bool 已试 = false;
+
+void 试开服务() {
+  已试 = true;
+  const char* 只用后备 = std::getenv("TOVRA_TRANSLIT_FALLBACK");
+  if (只用后备 && std::strcmp(只用后备, "1") == 0) return;
+  UErrorCode 状态 = U_ZERO_ERROR;
+  icu::Transliterator* 开 = icu::Transliterator::createInstance(
+      icu::UnicodeString(u"Any-Latin; Latin-ASCII"), UTRANS_FORWARD, 状态);
+  if (U_FAILURE(状态)) {
+    delete 开;
+    return;
+  }
+  转写器 = 开;
+}
+
+bool 是续字节(std::string_view 文字, std::size_t 位) {
+  return 位 < 文字.size() && (static_cast<unsigned char>(文字[位]) & 0xC0) == 0x80;
+}
+
+// 一个字符之后可以断开：换行、阿斯基的空白与标点，或 U+3000–U+303F、U+FF00–U+FF65 里的中文标点。
+bool 可断于其后(std::string_view 文字, std::size_t 首) {
+  const auto 字节 = static_cast<unsigned char>(文字[首]);
+  if (字节 < 0x80) return !是字母或数字(字节);
+  if (首 + 2 >= 文字.size()) return false;
+  const auto 次 = static_cast<unsigned char>(文字[首 + 1]);
+  return (字节 == 0xE3 && 次 == 0x80) || (字节 == 0xEF && (次 == 0xBC || 次 == 0xBD));
+}
+
+// 从 起 取一段交给服务，至多 块长 个字节（一个字符也放不下时取一整个字符）。
+// 整段转写时服务看得到上下文；分段时尽量断在最后一个换行之后，其次在空白或标点之后，
+// 不把一个词拆到两段里；都没有时断在字符的首字节前。
+std::size_t 段尾(std::string_view 文字, std::size_t 起, std::size_t 块长) {
+  if (文字.size() - 起 <= 块长) return 文字.size();
+  std::size_t 止 = 起 + 块长;
+  const std::string_view 窗 = 文字.substr(起, 块长);
+  if (const std::size_t 换行 = 窗.rfind('\n'); 换行 != std::string_view::npos) return 起 + 换行 + 1;
+  for (std::size_t 首 = 止; 首-- > 起;) {
+    if (是续字节(文字, 首)) continue;
+    std::size_t 尾 = 首 + 1;
+    while (是续字节(文字, 尾)) ++尾;
+    if (尾 <= 止 && 可断于其后(文字, 首)) return 尾;
+  }
+  while (止 > 起 + 1 && 是续字节(文字, 止)) --止;
+  while (是续字节(文字, 止)) ++止;  // 块长不到一个字符
+  return 止;
+}
+
+// 一段一段地转成 UTF-16、交给服务整段转写、筛出字母数字。任何一步失败给 false，由调用方改用后备。
+bool 用服务转写(const icu::Transliterator& 服务, std::string_view 文字, std::size_t 块长,
+           拉丁结果& 结果) {
+  icu::UnicodeString 文;
+  for (std::size_t 起 = 0; 起 < 文字.size();) {
+    const std::size_t 止 = 段尾(文字, 起, 块长);
+    const auto 字节数 = static_cast<int32_t>(止 - 起);
+    char16_t* 写处 = 文.getBuffer(字节数);  // UTF-16 单元不会多于 UTF-8 字节
+    if (!写处) return false;
+    int32_t 单元数 = 0;
+    UErrorCode 状态 = U_ZERO_ERROR;
+    u_strFromUTF8(写处, 字节数, &单元数, 文字.data() + 起, 字节数, &状态);
+    文.releaseBuffer(U_SUCCESS(状态) ? 单元数 : 0);
+    if (U_FAILURE(状态)) return false;  // 不是合法的 UTF-8
+    服务.transliterate(文);
+    if (文.isBogus()) return false;  // 服务内部没要到内存
+    结果.收(文.getBuffer(), static_cast<std::size_t>(文.length()));
+    起 = 止;
+  }
+  return true;
+}
+
+#endif
+
+}  // namespace
+
+namespace 运行时 {
+
+bool 转写服务可用() {
+#ifdef TOVRA_HAVE_ICU
+  if (!已试) 试开服务();
+  return 转写器 != nullptr;
+#else
+  return false;
+#endif
+}
+
+字符串 转写成拉丁字母(std::string_view 文字, bool 首字母, std::size_t 块长) {
+  文字 = 文字.substr(0, 文字.find('\0'));
+#ifdef TOVRA_HAVE_ICU
+  if (转写服务可用()) {
+    拉丁结果 结果(文字.size() + 文字.size() / 8, 首字母);
+    if (用服务转写(*转写器, 文字, std::max<std::size_t>(块长, 1), 结果)) return 结果.成字符串();
+  }
+#else
+  (void)首字母;
+  (void)块长;
+#endif
+  return 后备转写(文字);
+}
+
+}  // namespace 运行时
+
+字符串 Tovra_字符串转无调拼音(const 字符串& 串) {
+  return 运行时::转写成拉丁字母(串.视图(), false, 默认块长);
+}
+
+字符串 Tovra_字符串转拼音首字母(const 字符串& 串) {
+  return 运行时::转写成拉丁字母(串.视图(), true, 默认块长);
+}
