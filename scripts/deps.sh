@@ -13,6 +13,7 @@ else
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+  [ -f /usr/include/unicode/translit.h ] || need+=(libicu-dev)  # 转写用；没有也能构建
 fi
 for extra in "$@"; do
   case "$extra" in

@@ -147,23 +147,44 @@ std::size_t 段尾(std::string_view 文字, std::size_t 起, std::size_t 块长)
   return 止;
 }
 
-// 一段一段地转成 UTF-16、交给服务整段转写、筛出字母数字。任何一步失败给 false，由调用方改用后备。
+// 从 起 往前数 个数 个字符，给出最前一个的首字节处（不到串头）。
+std::size_t 前几个字符处(std::string_view 文字, std::size_t 起, int32_t 个数) {
+  for (; 个数 > 0 && 起 > 0; --个数) {
+    --起;
+    while (起 > 0 && 是续字节(文字, 起)) --起;
+  }
+  return 起;
+}
+
+// 把 文字 的 [起, 止) 转成 UTF-16 接在 文 后面。不是合法的 UTF-8 时给 false。
+bool 接上UTF16(icu::UnicodeString& 文, std::string_view 文字, std::size_t 起, std::size_t 止) {
+  const int32_t 原长 = 文.length();
+  const auto 字节数 = static_cast<int32_t>(止 - 起);
+  char16_t* 写处 = 文.getBuffer(原长 + 字节数);  // UTF-16 单元不会多于 UTF-8 字节
+  if (!写处) return false;
+  int32_t 单元数 = 0;
+  UErrorCode 状态 = U_ZERO_ERROR;
+  u_strFromUTF8(写处 + 原长, 字节数, &单元数, 文字.data() + 起, 字节数, &状态);
+  文.releaseBuffer(U_SUCCESS(状态) ? 原长 + 单元数 : 原长);
+  return U_SUCCESS(状态);
+}
+
+// 一段一段地转成 UTF-16、交给服务转写、筛出字母数字。每段前面带上原文里紧挨着的几个字符作上文，
+// 服务只看不改：音节之间的空格要看前一个字符。任何一步失败给 false，由调用方改用后备。
 bool 用服务转写(const icu::Transliterator& 服务, std::string_view 文字, std::size_t 块长,
            拉丁结果& 结果) {
+  const int32_t 上文字符数 = std::max(1, 服务.getMaximumContextLength());
   icu::UnicodeString 文;
   for (std::size_t 起 = 0; 起 < 文字.size();) {
     const std::size_t 止 = 段尾(文字, 起, 块长);
-    const auto 字节数 = static_cast<int32_t>(止 - 起);
-    char16_t* 写处 = 文.getBuffer(字节数);  // UTF-16 单元不会多于 UTF-8 字节
-    if (!写处) return false;
-    int32_t 单元数 = 0;
-    UErrorCode 状态 = U_ZERO_ERROR;
-    u_strFromUTF8(写处, 字节数, &单元数, 文字.data() + 起, 字节数, &状态);
-    文.releaseBuffer(U_SUCCESS(状态) ? 单元数 : 0);
-    if (U_FAILURE(状态)) return false;  // 不是合法的 UTF-8
-    服务.transliterate(文);
+    文.remove();
+    if (!接上UTF16(文, 文字, 前几个字符处(文字, 起, 上文字符数), 起)) return false;
+    const int32_t 上文长 = 文.length();
+    if (!接上UTF16(文, 文字, 起, 止)) return false;  // 不是合法的 UTF-8
+    UTransPosition 位{0, 文.length(), 上文长, 文.length()};
+    服务.filteredTransliterate(文, 位, false);
     if (文.isBogus()) return false;  // 服务内部没要到内存
-    结果.收(文.getBuffer(), static_cast<std::size_t>(文.length()));
+    结果.收(文.getBuffer() + 上文长, static_cast<std::size_t>(文.length() - 上文长));
     起 = 止;
   }
   return true;
