@@ -412,7 +412,4 @@ std::vector<std::uint32_t> 不重叠出现处(std::string_view 目标, std::stri
   return 多态列表示([](const 字符串& 元素) { return 元素; }, 各串);
 }
 
-字符串 字符串转无调拼音(const 字符串& 串) { return Tovra_字符串转无调拼音(串); }
-字符串 字符串转拼音首字母(const 字符串& 串) { return Tovra_字符串转拼音首字母(串); }
-
 }  // namespace 标准库::数据结构::字符串术
