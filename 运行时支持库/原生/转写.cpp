@@ -24,13 +24,6 @@ bool 是字母或数字(unsigned 码) {
 
 char 小写(unsigned 码) { return static_cast<char>(码 >= 'A' && 码 <= 'Z' ? 码 + ('a' - 'A') : 码); }
 
-字符串 复制成结果(const char* 字节, std::size_t 长度) {
-  串缓冲 缓冲(长度, std::nothrow);  // 超过长度上限时它以“字节串长度超过运行时上限”中止
-  if (!缓冲.有效()) 没有内存();
-  if (长度 > 0) std::memcpy(缓冲.数据(), 字节, 长度);
-  return std::move(缓冲).成字符串(长度);
-}
-
 // 没有服务时：原文里的阿斯基字母与数字，小写；别的阿斯基字节跳过一个，非阿斯基字符按首字节跳过
 // 2、3 或 4 个字节。串尾截断的字符也整个跳过，不越过串尾。
 字符串 后备转写(std::string_view 文字) {
@@ -55,6 +48,13 @@ char 小写(unsigned 码) { return static_cast<char>(码 >= 'A' && 码 <= 'Z' ? 
 }
 
 #ifdef TOVRA_HAVE_ICU
+
+字符串 复制成结果(const char* 字节, std::size_t 长度) {
+  串缓冲 缓冲(长度, std::nothrow);  // 超过长度上限时它以“字节串长度超过运行时上限”中止
+  if (!缓冲.有效()) 没有内存();
+  if (长度 > 0) std::memcpy(缓冲.数据(), 字节, 长度);
+  return std::move(缓冲).成字符串(长度);
+}
 
 // 转写结果的筛选：只收阿斯基字母与数字，小写；要首字母时每段连续的字母数字只收第一个。
 // 结果长度事先不知道，满了就翻倍。
@@ -119,13 +119,16 @@ bool 是续字节(std::string_view 文字, std::size_t 位) {
   return 位 < 文字.size() && (static_cast<unsigned char>(文字[位]) & 0xC0) == 0x80;
 }
 
-// 一个字符之后可以断开：换行、阿斯基的空白与标点，或 U+3000–U+303F、U+FF00–U+FF65 里的中文标点。
+// 一个字符之后可以断开：阿斯基的空白与标点，或中文标点（U+3000–U+303F，以及 U+FF01–U+FF65 里
+// 不是全角字母数字的）。
 bool 可断于其后(std::string_view 文字, std::size_t 首) {
   const auto 字节 = static_cast<unsigned char>(文字[首]);
   if (字节 < 0x80) return !是字母或数字(字节);
-  if (首 + 2 >= 文字.size()) return false;
-  const auto 次 = static_cast<unsigned char>(文字[首 + 1]);
-  return (字节 == 0xE3 && 次 == 0x80) || (字节 == 0xEF && (次 == 0xBC || 次 == 0xBD));
+  if ((字节 & 0xF0) != 0xE0 || 首 + 2 >= 文字.size()) return false;
+  const unsigned 码 = (字节 & 0x0Fu) << 12 | (static_cast<unsigned char>(文字[首 + 1]) & 0x3Fu) << 6 |
+                     (static_cast<unsigned char>(文字[首 + 2]) & 0x3Fu);
+  if (码 >= 0x3000 && 码 <= 0x303F) return true;
+  return 码 >= 0xFF01 && 码 <= 0xFF65 && !是字母或数字(码 - 0xFEE0);  // 全角字母数字减去 0xFEE0 即阿斯基
 }
 
 // 从 起 取一段交给服务，至多 块长 个字节（一个字符也放不下时取一整个字符）。
