@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -47,10 +46,13 @@ int 生成(const char* 路径, std::size_t 大小) {
 }
 
 int 转写(const char* 路径, const char* 结果路径) {
-  std::ifstream 入(路径, std::ios::binary);
-  const std::string 内容((std::istreambuf_iterator<char>(入)), std::istreambuf_iterator<char>());
-  if (!入.eof() && 入.fail()) return 1;
-  const 字符串 文字 = 字符串::复制(内容);
+  // 直接读进一个串：进程里只有原文与结果各一份，峰值内存才看得出转写本身要多少
+  std::ifstream 入(路径, std::ios::binary | std::ios::ate);
+  const auto 大小 = static_cast<std::size_t>(入.tellg());
+  入.seekg(0);
+  串缓冲 缓冲(大小);
+  if (!入.read(缓冲.数据(), static_cast<std::streamsize>(大小))) return 1;
+  const 字符串 文字 = std::move(缓冲).成字符串(大小);
   const auto 始 = std::chrono::steady_clock::now();
   const 字符串 拼音 = Tovra_字符串转无调拼音(文字);
   const std::chrono::duration<double> 用时 = std::chrono::steady_clock::now() - 始;

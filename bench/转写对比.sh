@@ -22,7 +22,13 @@ SIZE_MIB=${SIZE_MIB:-8}
 [[ $ROUNDS =~ ^[0-9]+$ ]] && ((ROUNDS >= 1 && ROUNDS <= 5)) || { echo "ROUNDS 须在 1 到 5 之间" >&2; exit 2; }
 [[ $SIZE_MIB =~ ^[0-9]+$ ]] && ((SIZE_MIB >= 1 && SIZE_MIB <= 64)) || { echo "SIZE_MIB 须在 1 到 64 之间" >&2; exit 2; }
 
-bash scripts/deps.sh icu-devtools nodejs npm time
+# 只按命令缺什么装什么：有的机器上的 node 自带 npm，那里 Debian 的 npm 包装不上。
+extras=()
+command -v uconv >/dev/null || extras+=(icu-devtools)
+command -v node >/dev/null || extras+=(nodejs)
+command -v npm >/dev/null || extras+=(npm)
+[ -x /usr/bin/time ] || extras+=(time)
+bash scripts/deps.sh "${extras[@]}"
 if [ "${BENCH_NO_BUILD:-0}" != 1 ]; then
   if [ "$BUILD_DIR" = build ]; then
     bash scripts/build.sh
@@ -73,24 +79,25 @@ else
 fi
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-declare -A secs peak
+declare -A secs best peak
 for s in "${sides[@]}"; do
   secs[$s]=$(cut -d' ' -f1 "$tmp/时间.$s" | median)
+  best[$s]=$(cut -d' ' -f1 "$tmp/时间.$s" | sort -g | head -n 1)
   peak[$s]=$(cut -d' ' -f2 "$tmp/时间.$s" | sort -g | tail -n 1)
 done
 echo
-printf '%-12s %10s %10s %14s %12s\n' 一边 秒（中位） MiB/s 峰值内存MiB 内存/文字
+printf '%-12s %10s %10s %10s %14s %10s\n' 一边 秒中位 MiB/s 最快秒 峰值内存MiB 内存/文字
 for s in "${sides[@]}"; do
-  awk -v n="$s" -v t="${secs[$s]}" -v k="${peak[$s]}" -v b="$bytes" \
-    'BEGIN {printf "%-12s %10.2f %10.3f %14.1f %12.2f\n", n, t, b / 1048576 / t, k / 1024, k * 1024 / b}'
+  awk -v n="$s" -v t="${secs[$s]}" -v f="${best[$s]}" -v k="${peak[$s]}" -v b="$bytes" \
+    'BEGIN {printf "%-12s %10.2f %10.3f %10.2f %14.1f %10.2f\n", n, t, b / 1048576 / t, f, k / 1024, k * 1024 / b}'
 done
 echo
+# 机器忙时各轮差得多：中位数之比之外也给最快一轮之比
 for peer in uconv:0.9 pinyin-pro:1.0; do
   p=${peer%%:*} goal=${peer##*:}
-  awk -v p="$p" -v a="${secs[ours]}" -v b="${secs[$p]}" -v g="$goal" \
-    'BEGIN {r = b / a; printf "我们/%-10s 速度之比 %.2f（目标 ≥ %.1f）：%s\n", p, r, g, r >= g ? "达到" : "未达到"}'
+  awk -v p="$p" -v a="${secs[ours]}" -v b="${secs[$p]}" -v fa="${best[ours]}" -v fb="${best[$p]}" -v g="$goal" \
+    'BEGIN {r = b / a; printf "我们/%-10s 速度之比 %.2f（最快一轮之比 %.2f；目标 ≥ %.1f）：%s\n", p, r, fb / fa, g, (r >= g ? "达到" : "未达到")}'
 done
-
 echo
 echo "JSON 字面量：解码的吞吐与同样字节的 memcpy（bytes_per_second）"
 "$json" --benchmark_min_time=0.5

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #ifdef TOVRA_HAVE_ICU
 #include <unicode/translit.h>
@@ -49,21 +50,12 @@ char 小写(unsigned 码) { return static_cast<char>(码 >= 'A' && 码 <= 'Z' ? 
 
 #ifdef TOVRA_HAVE_ICU
 
-字符串 复制成结果(const char* 字节, std::size_t 长度) {
-  串缓冲 缓冲(长度, std::nothrow);  // 超过长度上限时它以“字节串长度超过运行时上限”中止
-  if (!缓冲.有效()) 没有内存();
-  if (长度 > 0) std::memcpy(缓冲.数据(), 字节, 长度);
-  return std::move(缓冲).成字符串(长度);
-}
-
 // 转写结果的筛选：只收阿斯基字母与数字，小写；要首字母时每段连续的字母数字只收第一个。
-// 结果长度事先不知道，满了就翻倍。
+// 直接写进要交回的值里。结果长度事先不知道：满了就换一块两倍大的（两块轮流用），
+// 初始的容量按中文估得宽一些，用不到的部分不占内存页。
 class 拉丁结果 {
  public:
-  拉丁结果(std::size_t 初容量, bool 首字母) : 首字母_(首字母) { 扩到(std::max<std::size_t>(初容量, 64)); }
-  拉丁结果(const 拉丁结果&) = delete;
-  拉丁结果& operator=(const 拉丁结果&) = delete;
-  ~拉丁结果() { std::free(数据_); }
+  拉丁结果(std::size_t 初容量, bool 首字母) : 首字母_(首字母) { 换块(std::max<std::size_t>(初容量, 64)); }
 
   void 收(const char16_t* 单元, std::size_t 个数) {
     for (std::size_t 第 = 0; 第 < 个数; ++第) {
@@ -73,28 +65,32 @@ class 拉丁结果 {
         continue;
       }
       if (!首字母_ || !在段中_) {
-        if (长_ == 容_) 扩到(容_ * 2);
-        数据_[长_++] = 小写(码);
+        if (长_ == 块_[用_]->容量()) 换块(2 * 长_);
+        块_[用_]->数据()[长_++] = 小写(码);
       }
       在段中_ = true;
     }
   }
-  字符串 成字符串() const { return 复制成结果(数据_, 长_); }
+  字符串 成字符串() && { return std::move(*块_[用_]).成字符串(长_); }
 
  private:
-  void 扩到(std::size_t 容量) {
-    if (容_ >= 运行时::串长度上限) 报错并中止("字节串长度超过运行时上限");
-    容量 = std::min<std::size_t>(容量, 运行时::串长度上限);
-    char* 新 = static_cast<char*>(std::realloc(数据_, 容量));
-    if (!新) 没有内存();
-    数据_ = 新;
-    容_ = 容量;
+  void 换块(std::uint64_t 容量) {
+    if (长_ >= 运行时::串长度上限) 报错并中止("字节串长度超过运行时上限");
+    const int 新 = 块_[用_] ? 1 - 用_ : 用_;
+    块_[新].emplace(std::min(容量, 运行时::串长度上限), std::nothrow);
+    if (!块_[新]->有效()) 没有内存();
+    if (新 != 用_) {
+      std::memcpy(块_[新]->数据(), 块_[用_]->数据(), 长_);
+      块_[用_].reset();
+      用_ = 新;
+    }
   }
 
   bool 首字母_;
   bool 在段中_ = false;
-  char* 数据_ = nullptr;
-  std::size_t 长_ = 0, 容_ = 0;
+  std::optional<串缓冲> 块_[2];
+  int 用_ = 0;
+  std::size_t 长_ = 0;
 };
 
 // 只试一次；打不开时为空，此后一直用后备。进程结束前不关。
@@ -212,8 +208,8 @@ bool 转写服务可用() {
   文字 = 文字.substr(0, 文字.find('\0'));
 #ifdef TOVRA_HAVE_ICU
   if (转写服务可用()) {
-    拉丁结果 结果(文字.size() + 文字.size() / 8, 首字母);
-    if (用服务转写(*转写器, 文字, std::max<std::size_t>(块长, 1), 结果)) return 结果.成字符串();
+    拉丁结果 结果(文字.size() + 文字.size() / 4, 首字母);  // 中文约为原文字节数的 1.05 倍
+    if (用服务转写(*转写器, 文字, std::max<std::size_t>(块长, 1), 结果)) return std::move(结果).成字符串();
   }
 #else
   (void)首字母;
