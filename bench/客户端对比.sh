@@ -2,6 +2,8 @@
 # 我们的 HTTP 客户端与 Debian 包里的 curl 对比：都从我们自己的服务器取（本机回环，临时文件夹里的
 # 测试文件），两边紧挨着交替跑若干轮取中位数。
 #   100 MiB 文件：示例 取网页（正文写到 /dev/null）对 curl -o /dev/null，比 MiB/s，目标 >= 0.8；
+#   100 MiB 文件连取 10 次：一个进程里一个接一个地取（连取网页）对一个 curl 进程按 --config 清单取，
+#   比 MiB/s：新进程第一次取要把正文放进新的内存页，这一行看的是之后每次取的速度；
 #   1 KiB 文件 2000 次：一个进程里一个接一个地取（bench/程序/连取网页）对一个 curl 进程按 --config
 #   清单取同样的 2000 个网址（正文写到 /dev/null），比每秒请求数，目标 >= 1.0。
 # 另打印取 100 MiB 时我们进程的峰值常驻内存（GNU time 的 %M），目标不超过正文的两倍。
@@ -21,6 +23,7 @@ ROUNDS=${ROUNDS:-7}
 [[ $ROUNDS =~ ^[0-9]+$ ]] && ((ROUNDS >= 3 && ROUNDS <= 15)) || { echo "ROUNDS 须在 3 到 15 之间" >&2; exit 2; }
 requests=2000
 big_mib=100
+big_times=10
 
 bash scripts/deps.sh time
 build_for_bench
@@ -62,6 +65,7 @@ cmp -s "$tmp/curl.out" "$tree/100m.bin" || { echo "curl 取到的正文与文件
 rm -f "$tmp/ours.out" "$tmp/curl.out"
 [ "$("$loop" "$requests" "$base/1k.bin")" = "$requests $((requests * 1024))" ] || { echo "连取网页的计数不对" >&2; exit 1; }
 for i in $(seq $requests); do printf 'url = "%s"\noutput = "/dev/null"\n' "$base/1k.bin"; done >"$tmp/list.cfg"
+for i in $(seq $big_times); do printf 'url = "%s"\noutput = "/dev/null"\n' "$base/100m.bin"; done >"$tmp/big.cfg"
 
 # 跑一条命令，给出所用的秒数；GNU time 把峰值常驻内存（KiB）写进 $tmp/rss。两边都包在 time 里，开销一样。
 timed() {
@@ -79,10 +83,14 @@ run_one() { # 情形 客户端
   case $kind,$who in
     big,ours) secs=$(timed "$fetch" "$base/100m.bin") ;;
     big,curl) secs=$(timed curl -s -o /dev/null "$base/100m.bin") ;;
+    bigmany,ours) secs=$(timed "$loop" "$big_times" "$base/100m.bin") ;;
+    bigmany,curl) secs=$(timed curl -s --config "$tmp/big.cfg") ;;
     many,ours) secs=$(timed "$loop" "$requests" "$base/1k.bin") ;;
     many,curl) secs=$(timed curl -s --config "$tmp/list.cfg") ;;
   esac
-  if [ "$kind" = big ]; then
+  if [ "$kind" = bigmany ]; then
+    results[$kind,$who]+="$(awk -v s="$secs" -v m=$((big_mib * big_times)) 'BEGIN { printf "%.1f", m / s }') "
+  elif [ "$kind" = big ]; then
     results[$kind,$who]+="$(awk -v s="$secs" -v m=$big_mib 'BEGIN { printf "%.1f", m / s }') "
     if [ "$who" = ours ]; then
       local kb
@@ -97,7 +105,7 @@ run_one() { # 情形 客户端
 
 echo "机器：$(nproc) 核，$(uname -r)；$(curl --version | head -1 | cut -d' ' -f1-2)；${ROUNDS} 轮，两边交替先后。"
 for ((r = 1; r <= ROUNDS; r++)); do
-  for kind in big many; do
+  for kind in big bigmany many; do
     if ((r % 2)); then order="ours curl"; else order="curl ours"; fi
     for who in $order; do run_one "$kind" "$who"; done
   done
@@ -108,7 +116,8 @@ row() { pad "$1" 24; pad "$2" 16; pad "$3" 16; pad "$4" 8; pad "$5" 12; pad "$6"
 echo
 row 情形 我们的 curl 比值 逐轮比中位 目标 结论
 row ---- ------ ---- ---- ---------- ---- ----
-for spec in "big|100 MiB 文件|MiB/s|0.8" "many|1 KiB 文件 ${requests} 次|次/秒|1.0"; do
+for spec in "big|100 MiB 文件|MiB/s|0.8" "bigmany|100 MiB 文件连取 ${big_times} 次|MiB/s|0.8" \
+  "many|1 KiB 文件 ${requests} 次|次/秒|1.0"; do
   IFS='|' read -r kind name unit goal <<<"$spec"
   mo=$(median <<<"${results[$kind,ours]}")
   mc=$(median <<<"${results[$kind,curl]}")
@@ -124,4 +133,5 @@ printf '取 100 MiB 时我们进程的峰值常驻内存：%.1f MiB（各轮最�
   "$(awk -v k="$peak_kb" 'BEGIN { print k / 1024 }')" $((2 * big_mib)) "$verdict"
 echo "各轮数值："
 echo "  100 MiB（MiB/s）：我们的 ${results[big,ours]}| curl ${results[big,curl]}"
+echo "  100 MiB 连取 ${big_times} 次（MiB/s）：我们的 ${results[bigmany,ours]}| curl ${results[bigmany,curl]}"
 echo "  ${requests} 次（次/秒）：我们的 ${results[many,ours]}| curl ${results[many,curl]}"
