@@ -446,7 +446,8 @@ bool 转写服务可用() {
 #ifdef TOVRA_HAVE_ICU
   if (转写服务可用()) {
     拉丁结果 结果(文字.size() + 文字.size() / 4, 首字母);  // 中文约为原文字节数的 1.05 倍
-    if (转写全文(*转写器, 文字, std::max<std::size_t>(块长, 1), 用字表, 结果)) return std::move(结果).成字符串();
+    if (转写全文(*转写器, 文字, std::max<std::size_t>(块长, 1), 用字表, 结果))
+      return std::move(结果).成字符串();
   }
 #else
   (void)首字母;

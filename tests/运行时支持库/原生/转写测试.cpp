@@ -87,12 +87,14 @@ bool 是逐字的规则(std::string_view 行) {
   std::size_t 左长 = 规则里的字长(行);
   if (行.starts_with('[')) {
     const std::size_t 右括号 = 行.find(']');
-    if (右括号 == std::string_view::npos || 行.substr(1, 右括号 - 1).find('[') != std::string_view::npos) return false;
+    if (右括号 == std::string_view::npos || 行.substr(1, 右括号 - 1).find('[') != std::string_view::npos)
+      return false;
     左长 = 右括号 + 1;
   }
   if (左长 == 0) return false;
   const std::string_view 其余 = 行.substr(左长);
-  return 其余.starts_with(" > ") && 其余.ends_with(";") && 其余.find_first_of("{}|[]$") == std::string_view::npos;
+  return 其余.starts_with(" > ") && 其余.ends_with(";") &&
+         其余.find_first_of("{}|[]$") == std::string_view::npos;
 }
 
 // 核对一个例子：两条路都得出期望的拼音与首字母。
@@ -236,12 +238,12 @@ TEST(转写, 服务的汉字规则只有四条看上下文) {
 // 隔了别的就不换。查表的只在后一个字是入表的别的汉字时才查它。
 TEST(转写, 看后一个字的读音两条路相同) {
   constexpr 例子 用例[] = {
-      {"重庆", "chongqing", "cq"},        {"重 庆", "chongqing", "cq"},   {"重新", "zhongxin", "zx"},
-      {"重，庆", "zhongqing", "zq"},      {"重\n庆", "zhongqing", "zq"},  {"重重庆", "zhongchongqing", "zcq"},
-      {"庆重", "qingzhong", "qz"},        {"重", "zhong", "z"},           {"你重", "nizhong", "nz"},
-      {"藏文", "zangwen", "zw"},          {"西藏", "xicang", "xc"},       {"西藏文化", "xizangwenhua", "xzwh"},
-      {"沈阳", "shenyang", "sy"},         {"沈", "shen", "s"},            {"秘鲁", "bilu", "bl"},
-      {"秘密", "mimi", "mm"},             {"重庆a重", "chongqingazhong", "cqz"},
+      {"重庆", "chongqing", "cq"},    {"重 庆", "chongqing", "cq"},   {"重新", "zhongxin", "zx"},
+      {"重，庆", "zhongqing", "zq"},  {"重\n庆", "zhongqing", "zq"},  {"重重庆", "zhongchongqing", "zcq"},
+      {"庆重", "qingzhong", "qz"},    {"重", "zhong", "z"},           {"你重", "nizhong", "nz"},
+      {"藏文", "zangwen", "zw"},      {"西藏", "xicang", "xc"},       {"西藏文化", "xizangwenhua", "xzwh"},
+      {"沈阳", "shenyang", "sy"},     {"沈", "shen", "s"},            {"秘鲁", "bilu", "bl"},
+      {"秘密", "mimi", "mm"},         {"重庆a重", "chongqingazhong", "cqz"},
   };
   for (const auto& 例 : 用例) 核对两条路(例);
 }
@@ -290,9 +292,11 @@ class 随机文字 {
     static constexpr std::pair<char32_t, char32_t> 生僻[] = {
         {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}, {0x20000, 0x2A6DF},
         {0x2A700, 0x2EE5D}, {0x2F800, 0x2FA1D}, {0x30000, 0x323AF}};
-    static constexpr std::string_view 别的汉字[] = {"々", "〇", "〡", "⺀", "⼀", "兙", "豈", "𠀀", "〆", "〻"};
+    static constexpr std::string_view 别的汉字[] = {"々", "〇", "〡", "⺀", "⼀",
+                                                  "兙", "豈", "𠀀", "〆", "〻"};
     static constexpr std::string_view 别的[] = {
-        "Привет", "ь", "объём", "λόγος", "Ἀθῆναι", "ς", "ひらがな", "カタカナー", "ー", "한국어", "Ærøskøbing",
+        "Привет", "ь", "объём", "λόγος", "Ἀθῆναι", "ς", "ひらがな", "カタカナー", "ー", "한국어",
+        "Ærøskøbing",
         "é", "e\u0301", "\u0301", "\u0308", "😀", "㈠", "①", "１２", "Ａｂ", "\u00A0", "\u200B", "‰", "©",
         "ß", "ﬁ", "ℌ", "Ⅻ", "ʼ", "ـ", "עברית", "العربية", "ไทย", "\xE4", "\xFF"};
     switch (取(0, 19)) {
@@ -312,8 +316,10 @@ class 随机文字 {
         for (int 个 = 取(1, 5); 个 > 0; --个) 词 += 字母数字[取(0, 字母数字.size() - 1)];
         return 词;
       }
-      case 13: case 14:
-        return std::string(1, " \t\n,.;:!?'\"()-/"[取(0, 15)]);
+      case 13: case 14: {
+        static constexpr std::string_view 阿斯基标点 = " \t\n,.;:!?'\"()-/";
+        return std::string(1, 阿斯基标点[取(0, 阿斯基标点.size() - 1)]);
+      }
       case 15: case 16: {
         static constexpr std::string_view 中文标点[] = {"，", "。", "、", "；", "：", "？", "！", "“", "”", "‘",
                                                     "’", "《", "》", "（", "）", "【", "】", "…", "—", "·",
