@@ -9,6 +9,14 @@ stop() { # 先请它退出，等一会儿，不走再强杀；只动自己起的
   wait "$pid" 2>/dev/null || true
 }
 
+# 有界的整数设置：bounded 变量名 默认 下限 上限。没设时取默认；不是这范围里的整数就说明一句，以 2 结束。
+# 负载必须有界：轮数、时长、次数都经它。
+bounded() {
+  local name=$1 val=${!1:-$2}
+  [[ $val =~ ^[0-9]+$ ]] && ((val >= $3 && val <= $4)) || { echo "$name 须在 $3 到 $4 之间" >&2; exit 2; }
+  printf -v "$name" '%s' "$val"
+}
+
 # 构建要用的程序：BUILD_DIR 为 build 时用 scripts/build.sh，别的目录直接用 cmake；BENCH_NO_BUILD=1
 # 时不构建。之后 build 是构建目录的绝对路径。
 build_for_bench() {

@@ -12,12 +12,9 @@ export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 repo=$PWD
 source bench/公用.sh
-ROUNDS=${ROUNDS:-3}
-DURATION=${DURATION:-3}
-CONNS=${CONNS:-1000}
-[[ $ROUNDS =~ ^[0-9]+$ ]] && ((ROUNDS >= 1 && ROUNDS <= 9)) || { echo "ROUNDS 须在 1 到 9 之间" >&2; exit 2; }
-[[ $DURATION =~ ^[0-9]+$ ]] && ((DURATION >= 1 && DURATION <= 30)) || { echo "DURATION 须在 1 到 30 之间" >&2; exit 2; }
-[[ $CONNS =~ ^[0-9]+$ ]] && ((CONNS >= 1 && CONNS <= 5000)) || { echo "CONNS 须在 1 到 5000 之间" >&2; exit 2; }
+bounded ROUNDS 3 1 9
+bounded DURATION 3 1 30
+bounded CONNS 1000 1 5000
 
 bash scripts/deps.sh libuv1-dev python3 gcc
 [ "${BENCH_NO_BUILD:-0}" = 1 ] || bash scripts/build.sh

@@ -10,19 +10,15 @@
 set -euo pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
+repo=$PWD
+source bench/公用.sh
 
 BUILD_DIR=${BUILD_DIR:-build}
-export ROUNDS=${ROUNDS:-7} SPAWNS=${SPAWNS:-400}
-[[ $ROUNDS =~ ^[0-9]+$ ]] && ((ROUNDS >= 3 && ROUNDS <= 15)) || { echo "ROUNDS 须在 3 到 15 之间" >&2; exit 2; }
-[[ $SPAWNS =~ ^[0-9]+$ ]] && ((SPAWNS >= 100 && SPAWNS <= 5000)) || { echo "SPAWNS 须在 100 到 5000 之间" >&2; exit 2; }
+bounded ROUNDS 7 3 15
+bounded SPAWNS 400 100 5000
+export ROUNDS SPAWNS
 
 bash scripts/deps.sh python3 >&2
 export PYTHON=/usr/bin/python3
-if [ "${BENCH_NO_BUILD:-}" != 1 ]; then
-  if [ "$BUILD_DIR" = build ]; then
-    bash scripts/build.sh >&2
-  else
-    cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null && cmake --build "$BUILD_DIR" >&2
-  fi
-fi
-exec "$BUILD_DIR/bench/子进程对比"
+build_for_bench >&2
+exec "$build/bench/子进程对比"

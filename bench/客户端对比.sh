@@ -19,8 +19,7 @@ repo=$PWD
 source bench/公用.sh
 
 BUILD_DIR=${BUILD_DIR:-build}
-ROUNDS=${ROUNDS:-7}
-[[ $ROUNDS =~ ^[0-9]+$ ]] && ((ROUNDS >= 3 && ROUNDS <= 15)) || { echo "ROUNDS 须在 3 到 15 之间" >&2; exit 2; }
+bounded ROUNDS 7 3 15
 requests=2000
 big_mib=100
 big_times=10

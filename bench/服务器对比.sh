@@ -17,11 +17,8 @@ repo=$PWD
 source bench/公用.sh
 
 BUILD_DIR=${BUILD_DIR:-build}
-ROUNDS=${ROUNDS:-5}
-DURATION=${DURATION:-2}
-# 负载必须有界：轮数与时长都限定范围
-[[ $ROUNDS =~ ^[0-9]+$ ]] && ((ROUNDS >= 3 && ROUNDS <= 9)) || { echo "ROUNDS 须在 3 到 9 之间" >&2; exit 2; }
-[[ $DURATION =~ ^[0-9]+$ ]] && ((DURATION >= 1 && DURATION <= 30)) || { echo "DURATION 须在 1 到 30 之间" >&2; exit 2; }
+bounded ROUNDS 5 3 9
+bounded DURATION 2 1 30
 
 # 情形：名称|路径|连接数|wrk 线程数|单位（rps 或 mibs）|目标比值（- 为只作参考）
 cases=(

@@ -16,10 +16,8 @@ repo=$PWD
 source bench/公用.sh
 
 BUILD_DIR=${BUILD_DIR:-build}
-REQUESTS=${REQUESTS:-200000}
-CLIENTS=${CLIENTS:-8}
-[[ $REQUESTS =~ ^[0-9]+$ ]] && ((REQUESTS >= 1000 && REQUESTS <= 2000000)) || { echo "REQUESTS 须在 1000 到 2000000 之间" >&2; exit 2; }
-[[ $CLIENTS =~ ^[0-9]+$ ]] && ((CLIENTS >= 1 && CLIENTS <= 64)) || { echo "CLIENTS 须在 1 到 64 之间" >&2; exit 2; }
+bounded REQUESTS 200000 1000 2000000
+bounded CLIENTS 8 1 64
 
 build_for_bench
 bin=$build/tovra_简易网页服务器

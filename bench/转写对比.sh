@@ -15,12 +15,11 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 repo=$PWD
+source bench/公用.sh
 
 BUILD_DIR=${BUILD_DIR:-build}
-ROUNDS=${ROUNDS:-3}
-SIZE_MIB=${SIZE_MIB:-8}
-[[ $ROUNDS =~ ^[0-9]+$ ]] && ((ROUNDS >= 1 && ROUNDS <= 5)) || { echo "ROUNDS 须在 1 到 5 之间" >&2; exit 2; }
-[[ $SIZE_MIB =~ ^[0-9]+$ ]] && ((SIZE_MIB >= 1 && SIZE_MIB <= 64)) || { echo "SIZE_MIB 须在 1 到 64 之间" >&2; exit 2; }
+bounded ROUNDS 3 1 5
+bounded SIZE_MIB 8 1 64
 
 # 只按命令缺什么装什么：有的机器上的 node 自带 npm，那里 Debian 的 npm 包装不上。
 extras=()
@@ -29,17 +28,9 @@ command -v node >/dev/null || extras+=(nodejs)
 command -v npm >/dev/null || extras+=(npm)
 [ -x /usr/bin/time ] || extras+=(time)
 bash scripts/deps.sh "${extras[@]}"
-if [ "${BENCH_NO_BUILD:-0}" != 1 ]; then
-  if [ "$BUILD_DIR" = build ]; then
-    bash scripts/build.sh
-  else
-    cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-    cmake --build "$BUILD_DIR"
-  fi
-fi
-case $BUILD_DIR in /*) bdir=$BUILD_DIR ;; *) bdir=$repo/$BUILD_DIR ;; esac
-ours=$bdir/bench/转写基准
-json=$bdir/bench/JSON字符串基准
+build_for_bench
+ours=$build/bench/转写基准
+json=$build/bench/JSON字符串基准
 for f in "$ours" "$json"; do [ -x "$f" ] || { echo "找不到基准程序：$f" >&2; exit 1; }; done
 
 tmp=$(mktemp -d)
