@@ -115,9 +115,9 @@ row() { pad "$1" 24; pad "$2" 16; pad "$3" 16; pad "$4" 8; pad "$5" 12; pad "$6"
 echo
 row 情形 我们的 curl 比值 逐轮比中位 目标 结论
 row ---- ------ ---- ---- ---------- ---- ----
-for spec in "big|100 MiB 文件|MiB/s|0.8" "bigmany|100 MiB 文件连取 ${big_times} 次|MiB/s|0.8" \
+for case_row in "big|100 MiB 文件|MiB/s|0.8" "bigmany|100 MiB 文件连取 ${big_times} 次|MiB/s|0.8" \
   "many|1 KiB 文件 ${requests} 次|次/秒|1.0"; do
-  IFS='|' read -r kind name unit goal <<<"$spec"
+  IFS='|' read -r kind name unit goal <<<"$case_row"
   mo=$(median <<<"${results[$kind,ours]}")
   mc=$(median <<<"${results[$kind,curl]}")
   ratio=$(awk -v a="$mo" -v b="$mc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
