@@ -1,4 +1,26 @@
-# 对比基准共用的几个 bash 函数，由 bench/ 下的脚本 source 进来。
+# 对比基准共用的开头与几个 bash 函数，由 bench/ 下的脚本第一件事 source 进来：
+#   source "$(dirname "$0")/公用.sh"
+# 之后在仓库根目录，repo 是它的绝对路径，BUILD_DIR 有了默认值。
+set -euo pipefail
+export LC_ALL=C.UTF-8
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+repo=$PWD
+BUILD_DIR=${BUILD_DIR:-build}
+
+# 退出时（正常、出错或被打断）停掉 pids 里登记的自己起的进程，删掉 start_tmp 建的临时文件夹。
+pids=()
+tmp=
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do stop "$pid"; done
+  if [ -n "$tmp" ]; then rm -rf "$tmp"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+start_tmp() { # 名字：建 /tmp/tovra-名字.XXXXXX，放在 tmp 里
+  tmp=$(mktemp -d "/tmp/tovra-$1.XXXXXX")
+}
 
 stop() { # 先请它退出，等一会儿，不走再强杀；只动自己起的进程
   local pid=$1 i
@@ -17,15 +39,15 @@ bounded() {
   printf -v "$name" '%s' "$val"
 }
 
-# 构建要用的程序：BUILD_DIR 为 build 时用 scripts/build.sh，别的目录直接用 cmake；BENCH_NO_BUILD=1
-# 时不构建。之后 build 是构建目录的绝对路径。
+# 构建要用的程序：BUILD_DIR 为 build 时用 scripts/build.sh，别的目录直接用 cmake（可只建给出的目标）；
+# BENCH_NO_BUILD=1 时不构建。之后 build 是构建目录的绝对路径。
 build_for_bench() {
   if [ "${BENCH_NO_BUILD:-0}" != 1 ]; then
     if [ "$BUILD_DIR" = build ]; then
       bash scripts/build.sh
     else
       cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-      cmake --build "$BUILD_DIR"
+      cmake --build "$BUILD_DIR" ${1:+--target "$@"}
     fi
   fi
   case $BUILD_DIR in /*) build=$BUILD_DIR ;; *) build=$repo/$BUILD_DIR ;; esac

@@ -7,33 +7,21 @@
 # 用法：bench/回声对比.sh
 # 环境变量：ROUNDS 轮数（1 到 9，默认 3）；DURATION 每次量的秒数（1 到 30，默认 3）；
 #           CONNS 连接数（1 到 5000，默认 1000）；BENCH_NO_BUILD=1 不构建，用 build/ 里已有的
-set -euo pipefail
-export LC_ALL=C.UTF-8
-cd "$(dirname "$0")/.."
-repo=$PWD
-source bench/公用.sh
+source "$(dirname "$0")/公用.sh"
 bounded ROUNDS 3 1 9
 bounded DURATION 3 1 30
 bounded CONNS 1000 1 5000
 
 bash scripts/deps.sh libuv1-dev python3 gcc
-[ "${BENCH_NO_BUILD:-0}" = 1 ] || bash scripts/build.sh
-ours=$repo/build/examples/回声服务器
+build_for_bench
+ours=$build/examples/回声服务器
 [ -x "$ours" ] || { echo "找不到 $ours" >&2; exit 1; }
 
 # 每个服务器与压测程序各要 CONNS 个以上的描述符
 ulimit -n "$(ulimit -Hn)"
 (( $(ulimit -n) > CONNS + 64 )) || { echo "描述符上限 $(ulimit -n) 不够 $CONNS 个连接" >&2; exit 1; }
 
-tmp=$(mktemp -d /tmp/tovra-echo.XXXXXX)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do stop "$pid"; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+start_tmp echo
 
 cc -O2 -pthread -o "$tmp/压测" bench/回声对比/压测.c
 cc -O2 -o "$tmp/libuv回声" bench/回声对比/libuv回声.c -luv

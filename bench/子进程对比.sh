@@ -7,13 +7,7 @@
 #           BENCH_NO_BUILD=1  不构建，直接用 BUILD_DIR 里已有的程序
 #           ROUNDS          轮数（3 到 15，默认 7）
 #           SPAWNS          每轮每边派生 /bin/true 的次数（100 到 5000，默认 400）
-set -euo pipefail
-export LC_ALL=C.UTF-8
-cd "$(dirname "$0")/.."
-repo=$PWD
-source bench/公用.sh
-
-BUILD_DIR=${BUILD_DIR:-build}
+source "$(dirname "$0")/公用.sh"
 bounded ROUNDS 7 3 15
 bounded SPAWNS 400 100 5000
 export ROUNDS SPAWNS

@@ -12,13 +12,7 @@
 # 环境变量：BUILD_DIR   构建目录（默认 build，用 scripts/build.sh 构建；别的目录用 cmake 构建）
 #           BENCH_NO_BUILD=1  不构建，直接用 BUILD_DIR 里已有的程序
 #           ROUNDS      轮数（3 到 15，默认 7）
-set -euo pipefail
-export LC_ALL=C.UTF-8
-cd "$(dirname "$0")/.."
-repo=$PWD
-source bench/公用.sh
-
-BUILD_DIR=${BUILD_DIR:-build}
+source "$(dirname "$0")/公用.sh"
 bounded ROUNDS 7 3 15
 requests=2000
 big_mib=100
@@ -31,14 +25,7 @@ fetch=$build/examples/取网页
 loop=$build/bench/连取网页
 for p in "$server" "$fetch" "$loop"; do [ -x "$p" ] || { echo "找不到程序：$p" >&2; exit 1; }; done
 
-tmp=$(mktemp -d /tmp/tovra-client-bench.XXXXXX)
-server_pid=
-cleanup() {
-  stop "$server_pid"
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+start_tmp client-bench
 
 tree=$tmp/tree
 mkdir -p "$tree"
@@ -48,6 +35,7 @@ head -c $((big_mib * 1048576)) /dev/urandom >"$tree/100m.bin"
 port=$(free_port)
 (cd "$tree" && exec "$server" --本机 "$port") >"$tmp/server.log" 2>"$tmp/server.err" &
 server_pid=$!
+pids+=("$server_pid")
 base=http://127.0.0.1:$port
 for i in $(seq 100); do
   kill -0 "$server_pid" 2>/dev/null || { echo "服务器没有启动起来：" >&2; cat "$tmp/server.err" >&2; exit 1; }

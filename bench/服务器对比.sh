@@ -10,13 +10,7 @@
 #           DURATION    每次 wrk 的秒数（1 到 30，默认 2）
 #           PIN=1       （至少 6 核时）把两个服务器钉在同一个核上、wrk 钉在另外四个核上
 #           CASES       只跑这几种情形（表里的行号，从 1 起，空格分开；默认全跑）
-set -euo pipefail
-export LC_ALL=C.UTF-8
-cd "$(dirname "$0")/.."
-repo=$PWD
-source bench/公用.sh
-
-BUILD_DIR=${BUILD_DIR:-build}
+source "$(dirname "$0")/公用.sh"
 bounded ROUNDS 5 3 9
 bounded DURATION 2 1 30
 
@@ -44,15 +38,8 @@ if [ -n "${CASES:-}" ]; then
 fi
 
 bash scripts/deps.sh wrk nginx
-if [ "${BENCH_NO_BUILD:-0}" != 1 ]; then
-  if [ "$BUILD_DIR" = build ]; then
-    bash scripts/build.sh
-  else
-    cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-    cmake --build "$BUILD_DIR" --target web_server
-  fi
-fi
-case $BUILD_DIR in /*) bin=$BUILD_DIR/tovra_简易网页服务器 ;; *) bin=$repo/$BUILD_DIR/tovra_简易网页服务器 ;; esac
+build_for_bench web_server
+bin=$build/tovra_简易网页服务器
 [ -x "$bin" ] || { echo "找不到服务器程序：$bin" >&2; exit 1; }
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
@@ -67,19 +54,9 @@ else
   wrk_cpus=()
 fi
 
-tmp=$(mktemp -d /tmp/tovra-bench.XXXXXX)
+start_tmp bench
 # nginx 的工作进程以 nobody 身份读文件，临时目录要让它进得去
 chmod 755 "$tmp"
-ours_pid=
-nginx_pid=
-
-cleanup() {
-  stop "$ours_pid"
-  stop "$nginx_pid"
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 # ---- 测试树 ----
 tree=$tmp/tree
@@ -125,8 +102,10 @@ EOF
 
 (cd "$tree" && exec "${server_cpus[@]}" "$bin" --本机 "$ours_port") >"$tmp/ours.log" 2>"$tmp/ours.err" &
 ours_pid=$!
+pids+=("$ours_pid")
 "${server_cpus[@]}" "$nginx_bin" -p "$ngx/" -e "$ngx/error.log" -c "$ngx/nginx.conf" >"$ngx/stdout.log" 2>&1 &
 nginx_pid=$!
+pids+=("$nginx_pid")
 
 url_ours=http://127.0.0.1:$ours_port
 url_nginx=http://127.0.0.1:$nginx_port

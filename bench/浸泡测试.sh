@@ -9,13 +9,7 @@
 #           REQUESTS         请求总数（1000 到 2000000，默认 200000）
 #           CLIENTS          并发客户数（1 到 64，默认 8）
 # 达到目标（答错 0、全部有答复、描述符不变、后一半常驻内存至多涨 1 MiB）时以 0 结束，否则以 1。
-set -euo pipefail
-export LC_ALL=C.UTF-8
-cd "$(dirname "$0")/.."
-repo=$PWD
-source bench/公用.sh
-
-BUILD_DIR=${BUILD_DIR:-build}
+source "$(dirname "$0")/公用.sh"
 bounded REQUESTS 200000 1000 2000000
 bounded CLIENTS 8 1 64
 
@@ -25,14 +19,7 @@ client=$build/bench/浸泡客户
 [ -x "$bin" ] || { echo "找不到服务器程序：$bin" >&2; exit 1; }
 [ -x "$client" ] || { echo "找不到浸泡客户：$client（构建时要带上基准，TOVRA_BENCH=ON）" >&2; exit 1; }
 
-tmp=$(mktemp -d /tmp/tovra-soak.XXXXXX)
-pid=
-cleanup() {
-  stop "$pid"
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+start_tmp soak
 
 # ---- 测试树；根目录外放一个不该被送出去的文件 ----
 tree=$tmp/tree
@@ -49,6 +36,7 @@ port=$(free_port)
 # 日志照常写标准输出，这里进文件（没人读的管道会让服务器停在写日志上）
 (cd "$tree" && exec "$bin" --本机 "$port") >"$tmp/server.log" 2>"$tmp/server.err" &
 pid=$!
+pids+=("$pid")
 for i in $(seq 100); do
   kill -0 "$pid" 2>/dev/null || { echo "服务器没有启动起来：" >&2; cat "$tmp/server.err" >&2; exit 1; }
   grep -q '^请访问' "$tmp/server.log" 2>/dev/null && break

@@ -11,13 +11,7 @@
 #           BENCH_NO_BUILD=1 不构建，直接用 BUILD_DIR 里已有的程序
 #           ROUNDS          轮数（1 到 5，默认 3）
 #           SIZE_MIB        文字的 MiB 数（1 到 64，默认 8）
-set -euo pipefail
-export LC_ALL=C.UTF-8
-cd "$(dirname "$0")/.."
-repo=$PWD
-source bench/公用.sh
-
-BUILD_DIR=${BUILD_DIR:-build}
+source "$(dirname "$0")/公用.sh"
 bounded ROUNDS 3 1 5
 bounded SIZE_MIB 8 1 64
 
@@ -33,8 +27,7 @@ ours=$build/bench/转写基准
 json=$build/bench/JSON字符串基准
 for f in "$ours" "$json"; do [ -x "$f" ] || { echo "找不到基准程序：$f" >&2; exit 1; }; done
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+start_tmp translit
 text=$tmp/文字.txt
 "$ours" 生成 "$text" "$SIZE_MIB"
 bytes=$(stat -c %s "$text")
