@@ -35,6 +35,4 @@ void 报错并中止于值(const 字符串& 消息, void (*打印)(const void*),
   std::abort();
 }
 
-void 标记联合情况不符(const char* 消息) { 报错并中止(消息); }
-
 }  // namespace 运行时

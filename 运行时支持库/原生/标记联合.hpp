@@ -17,11 +17,6 @@ concept 标记联合 = requires(const T& 值) {
   值.按字段([](const auto&) {});
 };
 
-namespace 运行时 {
-// 取了当前情况没有的字段：调用者的错，写出消息后以状态 1 结束。
-[[noreturn]] void 标记联合情况不符(const char* 消息);
-}  // namespace 运行时
-
 // 派生：联合自己的类型；情况类：值为 1..n 的枚举，与 各字段 一一对应。
 // 字段不必能默认构造；各情况字段类型相同也可以（按位置区分）。
 template <class 派生, class 情况类, class... 各字段>
@@ -30,12 +25,12 @@ class 标记联合基 {
   情况类 情况() const noexcept { return static_cast<情况类>(值_.index() + 1); }
   整数 序号() const noexcept { return static_cast<整数>(值_.index()) + 1; }
 
-  // 情况 情 的字段元组；当前不是 情 时以 消息 中止。
+  // 情况 情 的字段元组。当前不是 情 时是调用者的错：写出 消息，以状态 1 结束。
   template <情况类 情>
   const auto& 字段(const char* 消息) const {
     constexpr std::size_t 位 = static_cast<std::size_t>(情) - 1;
     const auto* 有 = std::get_if<位>(&值_);
-    if (!有) 运行时::标记联合情况不符(消息);
+    if (!有) 报错并中止(消息);
     return *有;
   }
 
