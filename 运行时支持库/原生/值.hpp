@@ -208,6 +208,15 @@ constexpr bool 是续字节(char 字节) noexcept {
   return (static_cast<unsigned char>(字节) & 0xC0) == 0x80;
 }
 
+// 首字节宣告其后跟几个续字节：110xxxxx 一个，1110xxxx 两个，11110xxx 三个；别的字节不宣告，为 0。
+constexpr std::size_t 宣告的续字节数(char 首) noexcept {
+  const auto 字节 = static_cast<unsigned char>(首);
+  if ((字节 & 0xE0) == 0xC0) return 1;
+  if ((字节 & 0xF0) == 0xE0) return 2;
+  if ((字节 & 0xF8) == 0xF0) return 3;
+  return 0;
+}
+
 // 就地写一个新串：先按容量分配，写好后定下实际长度（不超过容量），再成为不可变的值。
 // 读文件时直接写进要返回的值，不经第二块缓冲。
 class 串缓冲 {

@@ -61,14 +61,6 @@ namespace {
   return 字符串::复制(行);
 }
 
-// 首字节宣告的续字节个数：110xxxxx 一个，1110xxxx 两个，11110xxx 三个。
-std::size_t 宣告的续字节(unsigned char 首) {
-  if ((首 & 0xE0) == 0xC0) return 1;
-  if ((首 & 0xF0) == 0xE0) return 2;
-  if ((首 & 0xF8) == 0xF0) return 3;
-  return 0;
-}
-
 }  // namespace
 
 std::pair<整数, 字符串> 输入读者::读一行(std::uint64_t 上限) {
@@ -102,14 +94,13 @@ std::pair<整数, 字符串> 输入读者::读按键() {
   auto [状态, 数] = 读入(键, 1);
   if (状态 != 0) return {状态, 字符串()};
   std::size_t 有 = 1;
-  const unsigned char 首 = static_cast<unsigned char>(键[0]);
-  for (std::size_t 还要 = 宣告的续字节(首); 还要 > 0;) {
+  for (std::size_t 还要 = 宣告的续字节数(键[0]); 还要 > 0;) {
     auto [这次, 到] = 读入(键 + 有, 还要);
     if (这次 != 0) break;  // 输入尽了：到已到的为止
     有 += 到;
     还要 -= 到;
   }
-  if (首 == 27) {
+  if (键[0] == 27) {
     while (有 < 按键最多字节 && 很快可读(转义等待毫秒)) {
       auto [这次, 到] = 读入(键 + 有, 按键最多字节 - 有);
       if (这次 != 0) break;

@@ -37,17 +37,8 @@ char 小写(unsigned 码) { return static_cast<char>(码 >= 'A' && 码 <= 'Z' ? 
   char* 写处 = 缓冲.数据();
   for (std::size_t 位 = 0; 位 < 文字.size();) {
     const auto 字节 = static_cast<unsigned char>(文字[位]);
-    std::size_t 步 = 1;
-    if (字节 < 0x80) {
-      if (是字母或数字(字节)) *写处++ = 小写(字节);
-    } else if ((字节 & 0xE0) == 0xC0) {
-      步 = 2;
-    } else if ((字节 & 0xF0) == 0xE0) {
-      步 = 3;
-    } else if ((字节 & 0xF8) == 0xF0) {
-      步 = 4;
-    }
-    位 += std::min(步, 文字.size() - 位);
+    if (字节 < 0x80 && 是字母或数字(字节)) *写处++ = 小写(字节);
+    位 += std::min(1 + 宣告的续字节数(文字[位]), 文字.size() - 位);
   }
   return std::move(缓冲).成字符串(static_cast<std::uint64_t>(写处 - 缓冲.数据()));
 }
@@ -121,9 +112,8 @@ void 试开服务() {
   转写器 = 开;
 }
 
-bool 是续字节(std::string_view 文字, std::size_t 位) {
-  return 位 < 文字.size() && (static_cast<unsigned char>(文字[位]) & 0xC0) == 0x80;
-}
+// 位 处（不过串尾）是不是续字节。
+bool 是续字节(std::string_view 文字, std::size_t 位) { return 位 < 文字.size() && ::是续字节(文字[位]); }
 
 // 一个字符之后可以断开：阿斯基的空白与标点，或中文标点（U+3000–U+303F，以及 U+FF01–U+FF65 里
 // 不是全角字母数字的）。
