@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <optional>
 
 #ifdef TOVRA_HAVE_ICU
 #include <unicode/translit.h>
@@ -46,11 +45,15 @@ char 小写(unsigned 码) { return static_cast<char>(码 >= 'A' && 码 <= 'Z' ? 
 #ifdef TOVRA_HAVE_ICU
 
 // 转写结果的筛选：只收阿斯基字母与数字，小写；要首字母时每段连续的字母数字只收第一个。
-// 直接写进要交回的值里。结果长度事先不知道：满了就换一块两倍大的（两块轮流用），
+// 直接写进要交回的值里。结果长度事先不知道：满了就把容量翻倍（串缓冲::试扩大），
 // 初始的容量按中文估得宽一些，用不到的部分不占内存页。
 class 拉丁结果 {
  public:
-  拉丁结果(std::size_t 初容量, bool 首字母) : 首字母_(首字母) { 换块(std::max<std::size_t>(初容量, 64)); }
+  拉丁结果(std::size_t 初容量, bool 首字母)
+      : 首字母_(首字母),
+        块_(std::min<std::uint64_t>(std::max<std::size_t>(初容量, 64), 运行时::串长度上限), std::nothrow) {
+    if (!块_.有效()) 没有内存();
+  }
 
   void 收(const char16_t* 单元, std::size_t 个数) {
     for (std::size_t 第 = 0; 第 < 个数; ++第) {
@@ -65,32 +68,24 @@ class 拉丁结果 {
   // 一个已是小写的字母或数字。
   void 加(char 字) {
     if (!首字母_ || !在段中_) {
-      if (长_ == 块_[用_]->容量()) 换块(2 * 长_);
-      块_[用_]->数据()[长_++] = 字;
+      if (长_ == 块_.容量()) 扩大();
+      块_.数据()[长_++] = 字;
     }
     在段中_ = true;
   }
   // 一个不是字母数字的字符：一段字母数字到此为止。
   void 断() { 在段中_ = false; }
-  字符串 成字符串() && { return std::move(*块_[用_]).成字符串(长_); }
+  字符串 成字符串() && { return std::move(块_).成字符串(长_); }
 
  private:
-  void 换块(std::uint64_t 容量) {
+  void 扩大() {
     if (长_ >= 运行时::串长度上限) 报错并中止("字节串长度超过运行时上限");
-    const int 新 = 块_[用_] ? 1 - 用_ : 用_;
-    块_[新].emplace(std::min(容量, 运行时::串长度上限), std::nothrow);
-    if (!块_[新]->有效()) 没有内存();
-    if (新 != 用_) {
-      std::memcpy(块_[新]->数据(), 块_[用_]->数据(), 长_);
-      块_[用_].reset();
-      用_ = 新;
-    }
+    if (!块_.试扩大(std::min<std::uint64_t>(2 * 长_, 运行时::串长度上限))) 没有内存();
   }
 
   bool 首字母_;
   bool 在段中_ = false;
-  std::optional<串缓冲> 块_[2];
-  int 用_ = 0;
+  串缓冲 块_;
   std::size_t 长_ = 0;
 };
 
