@@ -42,15 +42,15 @@ TEST_F(网页服务器, 送过一个GiB的正文之后常驻内存落回上限�
   for (ssize_t 数; (数 = ::recv(套, 块.data(), 块.size(), 0)) > 0;) 收到 += static_cast<std::uint64_t>(数);
   ::close(套);
   EXPECT_GT(收到, 一GiB);
-  EXPECT_GE(内存项(服务器_.号(), "VmHWM"), 一GiB);  // 正文确实整个在内存里过
-  EXPECT_LT(内存项(服务器_.号(), "VmRSS"), 运行时::备用大块上限 + 几MiB);
+  EXPECT_GE(内存项(服务器_.进程号(), "VmHWM"), 一GiB);  // 正文确实整个在内存里过
+  EXPECT_LT(内存项(服务器_.进程号(), "VmRSS"), 运行时::备用大块上限 + 几MiB);
 
   // 上限以内的正文仍留着给下一个用；再来一个大的也照样还掉
   EXPECT_EQ(取("GET", "/100m.bin").size(), (100u << 20) + 头("200 OK", "application/octet-stream", 100u << 20).size());
-  EXPECT_GT(内存项(服务器_.号(), "VmRSS"), 100ull << 20);
+  EXPECT_GT(内存项(服务器_.进程号(), "VmRSS"), 100ull << 20);
   套 = 连到(端口_);
   全送(套, "HEAD /1g.bin HTTP/1.1\r\n\r\n");
   EXPECT_EQ(读到关闭(套), 头("200 OK", "application/octet-stream", 一GiB));
   ::close(套);
-  EXPECT_LT(内存项(服务器_.号(), "VmRSS"), 运行时::备用大块上限 + 几MiB);
+  EXPECT_LT(内存项(服务器_.进程号(), "VmRSS"), 运行时::备用大块上限 + 几MiB);
 }

@@ -173,7 +173,6 @@ class 服务器进程 {
     }
     return false;
   }
-  pid_t 号() const { return 号_; }
   std::string 标准输出() const { return 读全文件(输出_); }
   std::string 标准错误() const { return 读全文件(错误_); }
   pid_t 进程号() const { return 号_; }
