@@ -13,18 +13,6 @@ using namespace 网页服务器测试;
 
 namespace {
 
-// 等子进程结束（最多十秒），给退出状态；被信号杀掉或过时为 −1。
-int 等结束(pid_t 号) {
-  int 原始 = 0;
-  for (int 次 = 0; 次 < 1000; ++次) {
-    if (::waitpid(号, &原始, WNOHANG) == 号) return WIFEXITED(原始) ? WEXITSTATUS(原始) : -1;
-    std::this_thread::sleep_for(10ms);
-  }
-  ::kill(号, SIGKILL);
-  ::waitpid(号, &原始, 0);
-  return -1;
-}
-
 // 进程里最小的空着的描述符号：把描述符上限设成它，下一个 accept4 就得 EMFILE。
 int 最小空描述符(pid_t 号) {
   std::vector<bool> 占用;
@@ -37,7 +25,6 @@ int 最小空描述符(pid_t 号) {
   while (号码 < 占用.size() && 占用[号码]) ++号码;
   return static_cast<int>(号码);
 }
-
 
 }  // namespace
 

@@ -90,6 +90,18 @@ inline pid_t 启动子进程(const fs::path& 目录, const std::vector<std::stri
   return 号;
 }
 
+// 等子进程结束（最多十秒，过时杀掉），给退出状态；被信号杀掉或过时为 −1。
+inline int 等结束(pid_t 号) {
+  int 原始 = 0;
+  for (int 次 = 0; 次 < 1000; ++次) {
+    if (::waitpid(号, &原始, WNOHANG) == 号) return WIFEXITED(原始) ? WEXITSTATUS(原始) : -1;
+    std::this_thread::sleep_for(10ms);
+  }
+  ::kill(号, SIGKILL);
+  ::waitpid(号, &原始, 0);
+  return -1;
+}
+
 inline int 连到(int 端口, const char* 主机 = "127.0.0.1") {
   int 套 = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in 址{};

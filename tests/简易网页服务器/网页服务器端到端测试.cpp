@@ -30,18 +30,8 @@ struct 运行结果 {
 // 跑到结束（最多十秒，过时杀掉）。
 运行结果 运行到底(const std::vector<std::string>& 参数) {
   const fs::path 夹 = 新临时文件夹();
-  pid_t 号 = 启动子进程(夹, 参数, 夹 / "出", 夹 / "错");
   运行结果 结果;
-  int 原始 = 0;
-  for (int 次 = 0; 次 < 1000; ++次) {
-    if (::waitpid(号, &原始, WNOHANG) == 号) break;
-    if (次 == 999) {
-      ::kill(号, SIGKILL);
-      ::waitpid(号, &原始, 0);
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  结果.状态 = WIFEXITED(原始) ? WEXITSTATUS(原始) : -1;
+  结果.状态 = 等结束(启动子进程(夹, 参数, 夹 / "出", 夹 / "错"));
   结果.标准输出 = 读全文件(夹 / "出");
   结果.标准错误 = 读全文件(夹 / "错");
   fs::remove_all(夹);
