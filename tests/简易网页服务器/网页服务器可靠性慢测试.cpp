@@ -41,12 +41,6 @@ bool 收够(int 套, std::size_t 个数) {
   return true;
 }
 
-void 复位关闭(int 套) {
-  linger 立即{1, 0};
-  ::setsockopt(套, SOL_SOCKET, SO_LINGER, &立即, sizeof 立即);
-  ::close(套);
-}
-
 }  // namespace
 
 TEST_F(服务器可靠性, 百兆的体中途被复位或不再读之后照常) {

@@ -123,6 +123,13 @@ inline void 全送(int 套, std::string_view 字节) {
   }
 }
 
+// 以复位而不是有序的关闭结束连接。
+inline void 复位关闭(int 套) {
+  linger 立即{1, 0};
+  ::setsockopt(套, SOL_SOCKET, SO_LINGER, &立即, sizeof 立即);
+  ::close(套);
+}
+
 // 读到对端关闭（或出错、或等了 上限 还没动静）。正常结束 记下是否以有序的关闭（而非复位）结束。
 inline std::string 读到关闭(int 套, std::chrono::milliseconds 上限 = 10s, bool* 正常结束 = nullptr) {
   std::string 收;

@@ -389,9 +389,7 @@ TEST_F(网页服务器, 被复位时悄悄放弃并接着服务) {
   全送(套, "GET /huge.bin HTTP/1.1\r\n\r\n");
   char 块[1024];
   ASSERT_GT(::recv(套, 块, sizeof 块, 0), 0);
-  linger 立即{1, 0};
-  ::setsockopt(套, SOL_SOCKET, SO_LINGER, &立即, sizeof 立即);
-  ::close(套);
+  复位关闭(套);
   仍然正常();
 }
 TEST_F(网页服务器, 读不了的东西各得一个错误答复而服务器不停) {
