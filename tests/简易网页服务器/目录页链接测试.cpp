@@ -15,14 +15,6 @@ using namespace 网页服务器测试;
 
 namespace {
 
-// 网页里的属性值或文字还原成原来的字节（服务器只写这四种实体）。
-std::string 去实体(std::string 文字) {
-  for (auto [实体, 字] : {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
-    for (std::size_t 处 = 0; (处 = 文字.find(实体, 处)) != std::string::npos; 处 += std::strlen(字))
-      文字.replace(处, std::strlen(实体), 字);
-  return 文字;
-}
-
 // 按 UTF-8 网页读进来时，不合法的字节序列各成一个 U+FFFD（只处理这里用到的单个坏字节）。
 std::string 按统一码读入(std::string_view 字节) {
   std::string 出;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -171,6 +172,14 @@ inline std::string 答(std::string_view 状态行, std::string_view 种类, std:
   return 头(状态行, 种类, 体.size()) + std::string(体);
 }
 inline std::string 错(std::string_view 状态行, std::string_view 体) { return 答(状态行, 纯文本, 体); }
+
+// 网页里的属性值或文字还原成原来的字节（服务器只写这四种实体）。
+inline std::string 去实体(std::string 文字) {
+  for (auto [实体, 字] : {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+    for (std::size_t 处 = 0; (处 = 文字.find(实体, 处)) != std::string::npos; 处 += std::strlen(字))
+      文字.replace(处, std::strlen(实体), 字);
+  return 文字;
+}
 
 // 正在运行的服务器子进程；析构时杀掉。
 class 服务器进程 {

@@ -275,9 +275,7 @@ TEST_F(网页服务器, 目录页按系统顺序逐字节且各链接取回各�
   EXPECT_NE(页.find("<li><a href=\"/a%23b%25c/d%3F%23%25/\">d?#%/</a></li>"), std::string::npos) << 页;
   std::size_t 链接数 = 0;
   for (std::size_t 位 = 页.find("href=\""); 位 != std::string::npos; 位 = 页.find("href=\"", 位 + 1)) {
-    std::string 链 = 页.substr(位 + 6, 页.find('"', 位 + 6) - 位 - 6);
-    for (auto [实体, 字] : {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
-      for (std::size_t 处; (处 = 链.find(实体)) != std::string::npos;) 链.replace(处, std::strlen(实体), 字);
+    const std::string 链 = 去实体(页.substr(位 + 6, 页.find('"', 位 + 6) - 位 - 6));
     SCOPED_TRACE(链);
     ++链接数;
     // 去掉基于 a#b%c 的前缀，剩下的解码后就是条目名
