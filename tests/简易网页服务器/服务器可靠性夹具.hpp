@@ -24,9 +24,8 @@ class 服务器可靠性 : public 网页服务器 {
   // 正常请求在一秒内得到正常答复。
   void 一秒内照常() {
     const auto 起 = std::chrono::steady_clock::now();
-    EXPECT_EQ(取("GET", "/a.txt"), 答("200 OK", 纯文本, "hello\n"));
+    仍然正常();
     EXPECT_LT(std::chrono::steady_clock::now() - 起, 1s);
-    EXPECT_TRUE(服务器_.还活着());
   }
   // 送出 字节 后关掉写端，读回整个答复。
   std::string 送完就关(std::string_view 字节) {
