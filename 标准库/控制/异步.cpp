@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "标准库/数据结构/多态列.hpp"
 #include "运行时支持库/原生/多路等待.hpp"
 #include "运行时支持库/原生/字符串.hpp"
 
@@ -13,13 +14,6 @@ namespace 标准库::控制::异步 {
 namespace {
 
 using 语言核心::异常::发生事故;
-
-template <class T>
-列<T> 反转(const 列<T>& 原) {
-  列<T> 结果;
-  for (const T& 元素 : 原) 结果 = 列<T>::接上(元素, std::move(结果));
-  return 结果;
-}
 
 // 栈将用尽：再往下嵌套一层就可能越界，让进程死于信号、丢掉所有任务。
 [[gnu::noinline]] void 查栈余量() {
@@ -138,7 +132,7 @@ namespace {
       return 块;
     }
     if (!队.second.为空()) {
-      队.first = 反转(队.second);
+      队.first = 数据结构::多态列::反转(队.second);
       队.second = 列<待调度任务>();
       continue;
     }
