@@ -6,7 +6,6 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include <unistd.h>
 
 #include "标准库/网络/传输控制协议.hpp"
+#include "tests/输出捕获.hpp"
 #include "运行时支持库/原生/多路等待.hpp"
 
 namespace {
@@ -249,22 +249,8 @@ TEST_F(调度器, 多路等待失败时的事故) {
 }
 
 TEST_F(调度器, 值打印器按情况编号写出各联合) {
-  // 打印器写到标准错误：这里把描述符 2 暂时接到一个临时文件上。
-  auto 打印出 = [](const auto& 值) {
-    std::fflush(stderr);
-    std::FILE* 文件 = std::tmpfile();
-    const int 旧 = ::dup(2);
-    ::dup2(::fileno(文件), 2);
-    打印Tovra值(值);
-    std::fflush(stderr);
-    ::dup2(旧, 2);
-    ::close(旧);
-    std::string 全部(4096, '\0');
-    std::rewind(文件);
-    全部.resize(std::fread(全部.data(), 1, 全部.size(), 文件));
-    std::fclose(文件);
-    return 全部;
-  };
+  // 打印器写到标准错误。
+  auto 打印出 = [](const auto& 值) { return 测试工具::捕获标准错误([&] { 打印Tovra值(值); }); };
   using 状态 = 异步::异步任务状态<整数>;
   EXPECT_EQ(打印出(状态::任务待运行()), "<构造器(1)：元组(0): []>");
   EXPECT_EQ(打印出(状态::任务运行中()), "<构造器(2)：元组(0): []>");
