@@ -4,24 +4,17 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
-namespace {
+#include "tests/描述符计数.hpp"
 
-整数 打开的描述符数() {
-  整数 数 = 0;
-  for (const auto& 项 : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)项;
-    ++数;
-  }
-  return 数;
-}
+namespace {
 
 namespace 异步 = 标准库::控制::异步;
 namespace 同步 = 标准库::网络::传输控制协议;
 using namespace 标准库::网络::异步传输控制协议;
 using 同步::操作结果情况;
+using 测试工具::打开的描述符数;
 
 // 每个测试从空的调度器开始；一对回环上连着的套接字。
 class 异步连接 : public testing::Test {

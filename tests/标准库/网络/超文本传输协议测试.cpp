@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "标准库/数据结构/字符串术.hpp"
+#include "tests/描述符计数.hpp"
 #include "tests/标准库/网络/造答服务器.hpp"
 
 namespace {
@@ -22,6 +21,7 @@ using namespace std::string_literals;
 using namespace std::string_view_literals;
 using 标准库::语言核心::异常::尝试运行;
 using 测试::造答服务器;
+using 测试工具::打开的描述符数;
 
 constexpr 整数 测试超时毫秒 = 5000;
 
@@ -377,15 +377,6 @@ TEST(真实交换, 连接与读取的失败) {
   造答服务器 服务器(测试::沉默);
   EXPECT_EQ(失败消息([&] { (void)请求网址("GET", 串(服务器.网址()), {}, "", -2); }),
             "等待网络事件失败：" + 系统说明(EINVAL));
-}
-
-int 打开的描述符数() {
-  int 数 = 0;
-  DIR* 目录 = ::opendir("/proc/self/fd");
-  while (const dirent* 项 = ::readdir(目录))
-    if (项->d_name[0] != '.') ++数;
-  ::closedir(目录);
-  return 数 - 1;  // 不算 opendir 自己的那个
 }
 
 // 连接建立之后出的事也先关闭连接：一千次失败的请求之后描述符一个不多。
