@@ -16,9 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/简易网页服务器/网页服务器测试工具.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
+using 网页服务器测试::全送;
+using 网页服务器测试::连到;
 
 const std::string 示例目录 = TOVRA_BUILD_DIR "/examples/";
 
@@ -74,19 +78,6 @@ int 等结束(pid_t 号, std::chrono::milliseconds 上限) {
     std::this_thread::sleep_for(5ms);
   }
   return WIFEXITED(状态) ? WEXITSTATUS(状态) : -1;
-}
-
-int 连到(int 端口) {
-  const int 套 = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in 址{};
-  址.sin_family = AF_INET;
-  址.sin_port = htons(static_cast<uint16_t>(端口));
-  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(套, reinterpret_cast<sockaddr*>(&址), sizeof 址) != 0) {
-    ::close(套);
-    return -1;
-  }
-  return 套;
 }
 
 // 在 套 上读满 个数 个字节，至多等 上限。
@@ -160,14 +151,7 @@ TEST_F(回声服务器, 回声客户端的许多连接逐字节往返) {
   ASSERT_GE(套, 0);
   std::string 大块(1 << 20, '\0');
   for (std::size_t 序 = 0; 序 < 大块.size(); ++序) 大块[序] = static_cast<char>(序 * 131 % 251);
-  std::thread 送([&] {
-    std::size_t 已送 = 0;
-    while (已送 < 大块.size()) {
-      const ssize_t 数 = ::send(套, 大块.data() + 已送, 大块.size() - 已送, MSG_NOSIGNAL);
-      if (数 <= 0) break;
-      已送 += static_cast<std::size_t>(数);
-    }
-  });
+  std::thread 送([&] { 全送(套, 大块); });
   const std::string 收 = 读满(套, 大块.size(), 10s);
   送.join();
   EXPECT_TRUE(收 == 大块) << 收.size();
