@@ -112,8 +112,9 @@ class 运行器 {
   运行器& operator=(const 运行器&) = delete;
   virtual ~运行器() = default;
   virtual void 运行() = 0;
-  // 运行() 里发生的事故：默认照样发生给外面，任务类的运行器把它存进任务的状态。
-  virtual void 失败(const 字符串& 消息);
+  // 运行() 里发生的事故：任务类的运行器把它存进任务的状态，答真；
+  // 默认答假，事故由调度器照样发生给外面。
+  virtual bool 失败(const 字符串&) { return false; }
   std::uint64_t 计数 = 0;
 };
 
@@ -253,7 +254,10 @@ class 一次运行器 final : public 运行器 {
       成功(操_(单元{}));
     }
   }
-  void 失败(const 字符串& 消息) override { *格_ = 异步任务状态<T>::任务失败(消息); }
+  bool 失败(const 字符串& 消息) override {
+    *格_ = 异步任务状态<T>::任务失败(消息);
+    return true;
+  }
 
  private:
   [[gnu::noinline]] void 存(异步任务状态<T> (*状态)()) { *格_ = 状态(); }
@@ -268,7 +272,10 @@ class 可等待运行器 final : public 运行器 {
  public:
   可等待运行器(可变格<异步任务状态<T>> 格, 操作 操) : 格_(std::move(格)), 操_(std::move(操)) {}
   void 运行() override;
-  void 失败(const 字符串& 消息) override { *格_ = 异步任务状态<T>::任务失败(消息); }
+  bool 失败(const 字符串& 消息) override {
+    *格_ = 异步任务状态<T>::任务失败(消息);
+    return true;
+  }
 
  private:
   可变格<异步任务状态<T>> 格_;
