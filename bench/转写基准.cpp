@@ -5,14 +5,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
 
+#include "标准库/操作系统/文件系统.hpp"
 #include "运行时支持库/原生/转写.hpp"
 
 namespace {
+
+namespace 文件系统 = 标准库::操作系统::文件系统;
 
 // 常用字，外加几个多音字；句读之间五到三十个字，约十句一行。
 constexpr std::string_view 常用字 =
@@ -40,26 +42,20 @@ int 生成(const char* 路径, std::size_t 大小) {
     文字 += 句读[选读(随机)];
     if (行(随机) == 0) 文字 += '\n';
   }
-  std::ofstream 出(路径, std::ios::binary);
-  出.write(文字.data(), static_cast<std::streamsize>(文字.size()));
-  return 出 ? 0 : 1;
+  文件系统::写文件字节串(字符串::复制(路径), 字节串::复制(文字));
+  return 0;
 }
 
 int 转写(const char* 路径, const char* 结果路径) {
-  // 直接读进一个串：进程里只有原文与结果各一份，峰值内存才看得出转写本身要多少
-  std::ifstream 入(路径, std::ios::binary | std::ios::ate);
-  const auto 大小 = static_cast<std::size_t>(入.tellg());
-  入.seekg(0);
-  串缓冲 缓冲(大小);
-  if (!入.read(缓冲.数据(), static_cast<std::streamsize>(大小))) return 1;
-  const 字符串 文字 = std::move(缓冲).成字符串(大小);
+  // 读文件字节串直接读进要交回的值，转成字符串也不复制：进程里只有原文与结果各一份，
+  // 峰值内存才看得出转写本身要多少。读写失败时它们以各自的消息中止。
+  const 字符串 文字(文件系统::读文件字节串(字符串::复制(路径)));
   const auto 始 = std::chrono::steady_clock::now();
   const 字符串 拼音 = Tovra_字符串转无调拼音(文字);
   const std::chrono::duration<double> 用时 = std::chrono::steady_clock::now() - 始;
-  std::ofstream 出(结果路径, std::ios::binary);
-  出.write(拼音.数据(), static_cast<std::streamsize>(拼音.大小()));
+  文件系统::写文件字节串(字符串::复制(结果路径), 字节串(拼音));
   std::printf("%.3f %zu %d\n", 用时.count(), 文字.大小(), 运行时::转写服务可用() ? 1 : 0);
-  return 出 ? 0 : 1;
+  return 0;
 }
 
 }  // namespace
