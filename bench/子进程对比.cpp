@@ -63,13 +63,18 @@ double 中位数(std::vector<double> 值) {
 // 每个样本都搬 256 MiB：小的收几次，一次的起落不至于淹没在机器的抖动里。
 constexpr std::uint64_t 每样本字节 = 256 * 兆;
 
+// 每次搬 字节数，做够一个样本的次数，给 MiB/s。
+double 一个样本(std::uint64_t 字节数, const std::function<void()>& 搬一次) {
+  return 每样本字节 / 兆 / 秒数([&] {
+           for (std::uint64_t 已收 = 0; 已收 < 每样本字节; 已收 += 字节数) 搬一次();
+         });
+}
+
 double 我们收下(std::uint64_t 字节数) {
   auto 参数 = 参({"-c", std::to_string(字节数), "/dev/zero"});
-  double 秒 = 秒数([&] {
-    for (std::uint64_t 已收 = 0; 已收 < 每样本字节; 已收 += 字节数)
-      if (std::get<1>(子进程::获取输出("head", 参数)).大小() != 字节数) 不对("收下的字节数不对");
+  return 一个样本(字节数, [&] {
+    if (std::get<1>(子进程::获取输出("head", 参数)).大小() != 字节数) 不对("收下的字节数不对");
   });
-  return 每样本字节 / 兆 / 秒;
 }
 
 // 收下 0 字节一次的秒数（派生一个 head、等它结束的固定开销），取 16 次的平均。
@@ -88,11 +93,9 @@ double 扣除固定开销(double 速率, std::uint64_t 字节数, double 固定�
 
 double 壳管道(std::uint64_t 字节数) {
   auto 参数 = 参({"-c", "head -c " + std::to_string(字节数) + " /dev/zero | cat >/dev/null"});
-  double 秒 = 秒数([&] {
-    for (std::uint64_t 已收 = 0; 已收 < 每样本字节; 已收 += 字节数)
-      if (!子进程::运行("sh", 参数)) 不对("壳管道失败");
+  return 一个样本(字节数, [&] {
+    if (!子进程::运行("sh", 参数)) 不对("壳管道失败");
   });
-  return 每样本字节 / 兆 / 秒;
 }
 
 double 我们派生(int 次数) {
