@@ -36,14 +36,12 @@ constexpr 有名的键 有名的键表[] = {
 
 // 完整的多字节 UTF-8 字符的码位；不是的给 0。
 std::uint32_t 码位(std::string_view 键) {
-  const auto 首 = static_cast<unsigned char>(键[0]);
-  std::size_t 长 = (首 & 0xE0) == 0xC0 ? 2 : (首 & 0xF0) == 0xE0 ? 3 : (首 & 0xF8) == 0xF0 ? 4 : 0;
-  if (长 == 0 || 键.size() != 长) return 0;
-  std::uint32_t 值 = 首 & (0x7F >> 长);
-  for (std::size_t 序 = 1; 序 < 长; ++序) {
-    const auto 续 = static_cast<unsigned char>(键[序]);
-    if ((续 & 0xC0) != 0x80) return 0;
-    值 = (值 << 6) | (续 & 0x3F);
+  const std::size_t 续数 = 宣告的续字节数(键[0]);
+  if (续数 == 0 || 键.size() != 续数 + 1) return 0;
+  std::uint32_t 值 = static_cast<unsigned char>(键[0]) & (0x3F >> 续数);
+  for (std::size_t 序 = 1; 序 <= 续数; ++序) {
+    if (!是续字节(键[序])) return 0;
+    值 = (值 << 6) | (static_cast<unsigned char>(键[序]) & 0x3F);
   }
   return 值;
 }
