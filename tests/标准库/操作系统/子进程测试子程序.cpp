@@ -16,17 +16,11 @@
 #include <vector>
 
 #include "tests/标准库/操作系统/子进程测试图样.hpp"
+#include "tests/终端测试工具.hpp"
 
 namespace {
 
-void 写全(int 描述符, const std::string& 字节) {
-  std::size_t 已写 = 0;
-  while (已写 < 字节.size()) {
-    ssize_t n = ::write(描述符, 字节.data() + 已写, 字节.size() - 已写);
-    if (n < 0) std::exit(3);
-    已写 += static_cast<std::size_t>(n);
-  }
-}
+using 测试工具::写全;  // 写不下去时停下：测试看到的字节数就对不上
 
 int 交替写(std::uint64_t 出长, std::uint64_t 错长) {
   const std::string 出 = 图样(1, 出长), 错 = 图样(2, 错长);
