@@ -4,13 +4,10 @@
 #
 # 用法：examples/按键演示.sh
 # 环境变量：BUILD_DIR 构建目录（默认 build）；BUILD_NO_BUILD=1 不构建，直接用已有的程序
-set -euo pipefail
-export LC_ALL=C.UTF-8
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/../bench/公用.sh"  # 严格模式、区域设置、仓库根目录与 BUILD_DIR 的默认值
 bash scripts/deps.sh tmux
-BUILD_DIR=${BUILD_DIR:-build}
-[ "${BUILD_NO_BUILD:-}" = 1 ] || bash scripts/build.sh >/dev/null
-prog=$BUILD_DIR/examples/按键
+BENCH_NO_BUILD=${BUILD_NO_BUILD:-0} build_for_bench >/dev/null  # 别的 BUILD_DIR 也构建它自己
+prog=$build/examples/按键
 [ -x "$prog" ] || { echo "没有 $prog：先构建" >&2; exit 1; }
 
 sock=keys-demo.$$
