@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using 网页服务器测试::全送;
+using 网页服务器测试::等结束;
 using 网页服务器测试::连到;
 
 const std::string 示例目录 = TOVRA_BUILD_DIR "/examples/";
@@ -63,21 +64,6 @@ std::string 读输出(int 描述符, std::chrono::milliseconds 上限, bool 一�
     if (一行就够 && 全部.find('\n') != std::string::npos) break;
   }
   return 全部;
-}
-
-// 等子进程结束，至多 上限；超时就杀掉它，给 −1。
-int 等结束(pid_t 号, std::chrono::milliseconds 上限) {
-  const auto 截止 = std::chrono::steady_clock::now() + 上限;
-  int 状态 = 0;
-  while (::waitpid(号, &状态, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > 截止) {
-      ::kill(号, SIGKILL);
-      ::waitpid(号, &状态, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  return WIFEXITED(状态) ? WEXITSTATUS(状态) : -1;
 }
 
 // 在 套 上读满 个数 个字节，至多等 上限。
@@ -144,7 +130,7 @@ TEST_F(回声服务器, 回声客户端的许多连接逐字节往返) {
   const 子进程 客户 = 启动({示例目录 + "回声客户端", std::to_string(端口_), "400", "20"});
   const std::string 输出 = 读输出(客户.输出, 60s);
   ::close(客户.输出);
-  EXPECT_EQ(等结束(客户.号, 5s), 0);
+  EXPECT_EQ(等结束(客户.号), 0);
   EXPECT_EQ(输出, "往返 8000 次，不符 0 次\n");
   // 大块的消息要分几次收发：服务器与客户端都从送到的地方接着送。
   const int 套 = 连到(端口_);
@@ -180,7 +166,7 @@ TEST(回声客户端, 回声不符时逐条写出并以状态一结束) {
   const 子进程 客户 = 启动({示例目录 + "回声客户端", std::to_string(ntohs(址.sin_port)), "1", "2"});
   const std::string 输出 = 读输出(客户.输出, 10s);
   ::close(客户.输出);
-  EXPECT_EQ(等结束(客户.号, 5s), 1);
+  EXPECT_EQ(等结束(客户.号), 1);
   歪的.join();
   ::close(听);
   EXPECT_EQ(std::count(输出.begin(), 输出.end(), '\n'), 5) << 输出;  // 两条不符各两行，再一行总数
@@ -198,7 +184,7 @@ TEST(回声示例, 参数不对以状态二结束) {
     const 子进程 子 = 启动(参数);
     EXPECT_EQ(读输出(子.输出, 5s), "");
     ::close(子.输出);
-    EXPECT_EQ(等结束(子.号, 5s), 2);
+    EXPECT_EQ(等结束(子.号), 2);
   }
 }
 
