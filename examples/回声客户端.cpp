@@ -7,13 +7,13 @@
 #include <string>
 
 #include "标准库/控制/异步.hpp"
+#include "标准库/数据结构/字符串术.hpp"
 #include "标准库/数据结构/整数操作.hpp"
 #include "标准库/操作系统/命令行参数.hpp"
 #include "标准库/操作系统/进程.hpp"
 #include "标准库/输入输出/笔.hpp"
 #include "标准库/网络/异步传输控制协议.hpp"
 #include "标准库/网络/传输控制协议.hpp"
-#include "运行时支持库/原生/字符串.hpp"
 #include "运行时支持库/原生/程序入口.hpp"
 
 namespace {
@@ -21,6 +21,7 @@ namespace {
 namespace 异步 = 标准库::控制::异步;
 namespace 同步 = 标准库::网络::传输控制协议;
 namespace 笔 = 标准库::输入输出::笔;
+namespace 术 = 标准库::数据结构::字符串术;
 using 标准库::网络::异步传输控制协议::异步开始连接;
 using 同步::操作结果;
 using 同步::操作结果情况;
@@ -118,7 +119,7 @@ void 应用初始化() {
     const 操作结果<传输连接> 连上 = 异步::等待(连接们[static_cast<std::size_t>(号)]);
     if (连上.情况() != 操作结果情况::操作成功) {
       ++连不上;
-      笔::打印行(Tovra_字符串拼接("连接失败：", 同步::错误消息(连上.状态())));
+      笔::打印行(术::字符串拼接("连接失败：", 同步::错误消息(连上.状态())));
       continue;
     }
     const 传输连接 连接 = 连上.值();
