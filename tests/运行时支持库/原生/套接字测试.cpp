@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include <fcntl.h>
@@ -14,19 +13,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "tests/描述符计数.hpp"
+
 namespace {
 
 constexpr 整数 等上限毫秒 = 5000;
 using 对 = std::pair<整数, 整数>;
-
-整数 打开的描述符数() {
-  整数 数 = 0;
-  for (const auto& 项 : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)项;
-    ++数;
-  }
-  return 数;
-}
 
 bool 非阻塞且执行时关闭(整数 描述符) {
   int 状态标志 = ::fcntl(static_cast<int>(描述符), F_GETFL);
@@ -253,7 +245,7 @@ TEST_F(回环连接, 读入缓冲收进空处且不超出容量) {
 }
 
 TEST(套接字参数, 坏参数给负的EINVAL且不建套接字) {
-  整数 之前 = 打开的描述符数();
+  整数 之前 = 测试工具::打开的描述符数();
   struct {
     const char* 名;
     对 结果;
@@ -270,7 +262,7 @@ TEST(套接字参数, 坏参数给负的EINVAL且不建套接字) {
     SCOPED_TRACE(例.名);
     EXPECT_EQ(例.结果, 对(-EINVAL, -1));
   }
-  EXPECT_EQ(打开的描述符数(), 之前);
+  EXPECT_EQ(测试工具::打开的描述符数(), 之前);
 
   for (整数 最大值 : {-1LL, 4294967295LL}) {
     SCOPED_TRACE(最大值);
@@ -326,10 +318,10 @@ TEST(套接字监听, 端口被占时试完所有地址给负的EADDRINUSE且不
   ASSERT_EQ(口状态, 0);
   for (const char* 主机 : {"", "127.0.0.1"}) {
     SCOPED_TRACE(主机);
-    整数 之前 = 打开的描述符数();
+    整数 之前 = 测试工具::打开的描述符数();
     auto 结果 = Tovra_传输控制协议_监听(字符串::复制(主机), 端口, 1);
     EXPECT_EQ(结果, 对(-EADDRINUSE, -1));
-    EXPECT_EQ(打开的描述符数(), 之前);
+    EXPECT_EQ(测试工具::打开的描述符数(), 之前);
   }
   EXPECT_EQ(Tovra_传输控制协议_错误消息(-EADDRINUSE).视图(), std::strerror(EADDRINUSE));
   ::close(static_cast<int>(占));
@@ -359,7 +351,7 @@ TEST(套接字连接, 无人监听的端口在完成连接时报拒绝且不关�
 // 标签超过 63 字节的名字在组查询时就被拒，解析器不发任何报文。
 TEST(套接字连接, 解析不了的主机给解析器状态与解析器的文字) {
   std::string 名字 = std::string(64, 'a') + ".invalid";
-  整数 之前 = 打开的描述符数();
+  整数 之前 = 测试工具::打开的描述符数();
   auto [状态, 值] = Tovra_传输控制协议_开始连接(字符串::复制(名字), 80);
   EXPECT_GE(状态, -20100);
   EXPECT_LE(状态, -19900);
@@ -370,7 +362,7 @@ TEST(套接字连接, 解析不了的主机给解析器状态与解析器的文�
   EXPECT_GE(听状态, -20100);
   EXPECT_LE(听状态, -19900);
   EXPECT_EQ(听值, -1);
-  EXPECT_EQ(打开的描述符数(), 之前);
+  EXPECT_EQ(测试工具::打开的描述符数(), 之前);
 }
 
 TEST(套接字错误消息, 解析器范围与三十一位规则) {
