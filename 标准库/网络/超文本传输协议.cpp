@@ -1,7 +1,6 @@
 #include "标准库/网络/超文本传输协议.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
