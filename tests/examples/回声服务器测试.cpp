@@ -1,4 +1,5 @@
 // 回声服务器与回声客户端两个示例：在真的回环套接字上同时服务许多连接。
+// 服务器的测试对示例与手写步进的写法（tests/examples/步进回声服务器.cpp）各跑一遍。
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -26,6 +27,7 @@ using 网页服务器测试::等结束;
 using 网页服务器测试::连到;
 
 const std::string 示例目录 = TOVRA_BUILD_DIR "/examples/";
+const std::string 步进程序 = TOVRA_BUILD_DIR "/tests/examples/步进回声服务器";
 
 struct 子进程 {
   pid_t 号 = -1;
@@ -83,10 +85,16 @@ std::string 读满(int 套, std::size_t 个数, std::chrono::milliseconds 上限
   return 收;
 }
 
-class 回声服务器 : public testing::Test {
+struct 服务器写法 {
+  const char* 名;  // 测试名的后缀
+  std::string 程序;
+};
+void PrintTo(const 服务器写法& 写法, std::ostream* 出) { *出 << 写法.程序; }
+
+class 回声服务器 : public testing::TestWithParam<服务器写法> {
  protected:
   void SetUp() override {
-    服务器_ = 启动({示例目录 + "回声服务器", "0"});
+    服务器_ = 启动({GetParam().程序, "0"});
     ASSERT_GT(服务器_.号, 0);
     const std::string 行 = 读输出(服务器_.输出, 5s, true);
     const std::string 前缀 = "回声服务器在 127.0.0.1:";
@@ -104,7 +112,7 @@ class 回声服务器 : public testing::Test {
   int 端口_ = 0;
 };
 
-TEST_F(回声服务器, 三百个连接各等第一条回声再送第二条都得到服务) {
+TEST_P(回声服务器, 三百个连接各等第一条回声再送第二条都得到服务) {
   // 一次只服务一个连接的服务器在这里会卡住：第一个连接不关，第二个就永远等不到回声。
   std::vector<int> 连接们;
   for (int 号 = 0; 号 < 300; ++号) {
@@ -126,7 +134,7 @@ TEST_F(回声服务器, 三百个连接各等第一条回声再送第二条都�
   for (int 套 : 连接们) ::close(套);
 }
 
-TEST_F(回声服务器, 回声客户端的许多连接逐字节往返) {
+TEST_P(回声服务器, 回声客户端的许多连接逐字节往返) {
   const 子进程 客户 = 启动({示例目录 + "回声客户端", std::to_string(端口_), "400", "20"});
   const std::string 输出 = 读输出(客户.输出, 60s);
   ::close(客户.输出);
@@ -143,6 +151,11 @@ TEST_F(回声服务器, 回声客户端的许多连接逐字节往返) {
   EXPECT_TRUE(收 == 大块) << 收.size();
   ::close(套);
 }
+
+INSTANTIATE_TEST_SUITE_P(两种写法, 回声服务器,
+                         testing::Values(服务器写法{"example", 示例目录 + "回声服务器"},
+                                         服务器写法{"step", 步进程序}),
+                         [](const testing::TestParamInfo<服务器写法>& 信息) { return 信息.param.名; });
 
 TEST(回声客户端, 回声不符时逐条写出并以状态一结束) {
   // 一个把每个字节加一再送回的“服务器”。
@@ -178,6 +191,7 @@ TEST(回声示例, 参数不对以状态二结束) {
   for (const std::vector<std::string>& 参数 :
        {std::vector<std::string>{示例目录 + "回声服务器", "65536"},
         {示例目录 + "回声服务器", "1", "2"},
+        {步进程序, "x"},
         {示例目录 + "回声客户端", "7000", "0", "1"},
         {示例目录 + "回声客户端", "7000", "1"}}) {
     SCOPED_TRACE(参数.back());
