@@ -1,0 +1,69 @@
+// 每个示例都像一个命令行工具：--help / -h 写用法、状态 0；参数不对时标准错误上一行用法、状态 2；
+// 出了事时标准错误上一行“程序名：原因”、状态 1。以子进程运行 build/examples/ 里的程序。
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "标准库/操作系统/子进程.hpp"
+
+namespace {
+
+struct 结果 {
+  std::string 输出, 错误输出;
+  int 状态;
+};
+
+// 经壳运行，标准输出之后再写一行“|状态”；标准输入是 /dev/null。
+结果 运行(const std::string& 程序, const std::vector<std::string>& 参数) {
+  std::vector<字符串> 各段{"-c", "\"$0\" \"$@\"; echo \"|$?\"",
+                          字符串::复制(std::string(TOVRA_BUILD_DIR "/examples/") + 程序)};
+  for (const auto& 一个 : 参数) 各段.push_back(字符串::复制(一个));
+  auto [成功, 输出, 错误输出] =
+      标准库::操作系统::子进程::获取输出("sh", 列<字符串>::从向量(各段));
+  std::string 出(输出.视图());
+  const auto 竖 = 出.rfind('|');
+  if (!成功 || 竖 == std::string::npos) return {出, std::string(错误输出.视图()), -1};
+  return {出.substr(0, 竖), std::string(错误输出.视图()), std::stoi(出.substr(竖 + 1))};
+}
+
+struct 示例 {
+  const char* 程序;
+  std::vector<std::string> 错的参数;                // 一组不对的参数
+  std::vector<std::string> 失败的参数{};            // 让它失败的参数；空的表示它没有会失败的路
+  const char* 失败行 = "";                          // 那时标准错误上的一行（不含换行）
+};
+
+const 示例 各示例[] = {
+    {"转拼音", {"多余的参数"}},
+};
+
+TEST(示例命令行, 帮助错参数与失败) {
+  for (const auto& 例 : 各示例) {
+    SCOPED_TRACE(例.程序);
+    const std::string 开头 = std::string("用法：") + 例.程序;
+
+    std::string 用法行;
+    for (const char* 要帮助 : {"--help", "-h"}) {
+      SCOPED_TRACE(要帮助);
+      const 结果 帮助 = 运行(例.程序, {要帮助});
+      EXPECT_EQ(帮助.状态, 0);
+      EXPECT_EQ(帮助.错误输出, "");
+      EXPECT_EQ(帮助.输出.rfind(开头, 0), 0u) << 帮助.输出;
+      用法行 = 帮助.输出.substr(0, 帮助.输出.find('\n'));
+    }
+    EXPECT_EQ(用法行.find("【"), std::string::npos) << "可省的部分写成 [可选]：" << 用法行;
+
+    const 结果 错 = 运行(例.程序, 例.错的参数);
+    EXPECT_EQ(错.状态, 2);
+    EXPECT_EQ(错.输出, "");
+    EXPECT_EQ(错.错误输出, 用法行 + "\n");
+
+    if (例.失败的参数.empty()) continue;
+    const 结果 败 = 运行(例.程序, 例.失败的参数);
+    EXPECT_EQ(败.状态, 1);
+    EXPECT_EQ(败.错误输出, std::string(例.失败行) + "\n");
+  }
+}
+
+}  // namespace
