@@ -1,20 +1,17 @@
 // 简易网页服务器的入口模块：顶层与各处理步骤在 入口.cpp；这里是顶层、一个连接的处理，
-// 和其中不碰套接字、不碰文件系统的纯文字函数，单元测试直接包含本头文件。
+// 和其中不碰套接字、不碰文件系统的纯文字函数（写在 入口纯函数.cpp），单元测试直接包含本头文件。
 // 热路径上的函数按字节走，但守字符的规矩（一个字符是首字节加紧随的续字节 0x80–0xBF），
 // 结果与按字符的库操作逐字节相同。
 #pragma once
 
 #include <array>
-#include <cerrno>
-#include <charconv>
 #include <chrono>
-#include <cstring>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "运行时支持库/原生/值.hpp"
-#include "标准库/数据结构/字符串术.hpp"
 
 namespace 简易网页服务器::入口 {
 
@@ -27,160 +24,46 @@ void 处理连接(整数 连接, const 字符串& 根目录, std::chrono::steady
 
 namespace 细节 {
 
-inline bool 全是阿斯基(std::string_view 串) {
-  for (char 字节 : 串)
-    if (static_cast<unsigned char>(字节) >= 0x80) return false;
-  return !串.empty();
-}
-
 // 阿斯基分隔符在 内容 里按字符第一次出现的字节位置（从 起 开始找）；没有时为 npos。
 // 分隔符的首字节是阿斯基，总在字符开头；只需再看配上的末尾之后不是续字节。
-inline std::size_t 找阿斯基分隔(std::string_view 分隔符, std::string_view 内容, std::size_t 起 = 0) {
-  for (std::size_t 位 = 内容.find(分隔符, 起); 位 != std::string_view::npos;
-       位 = 内容.find(分隔符, 位 + 1)) {
-    const std::size_t 尾 = 位 + 分隔符.size();
-    if (尾 == 内容.size() || !是续字节(内容[尾])) return 位;
-  }
-  return std::string_view::npos;
-}
+std::size_t 找阿斯基分隔(std::string_view 分隔符, std::string_view 内容, std::size_t 起 = 0);
 
 // 按字符的开头测试，前缀全是阿斯基：后面紧跟续字节时那个字符更长，不算开头。
-inline bool 开头是(std::string_view 前缀, std::string_view 串) {
-  return 串.starts_with(前缀) && (串.size() == 前缀.size() || !是续字节(串[前缀.size()]));
-}
+bool 开头是(std::string_view 前缀, std::string_view 串);
 
 }  // namespace 细节
 
 // ——— 请求目标的解码与检查 ———
 
 // 内容 在 分隔符 第一次出现之前的部分；不出现时给整个 内容。
-inline 字符串 截断于(const 字符串& 分隔符, const 字符串& 内容) {
-  namespace 术 = 标准库::数据结构::字符串术;
-  if (!细节::全是阿斯基(分隔符.视图())) {  // 少见的分隔符照库的按字符算法
-    auto 位 = 术::串从左搜索单个(分隔符, 内容);
-    return 位 ? 术::获取子字符串(0, *位, 内容) : 内容;
-  }
-  const std::size_t 位 = 细节::找阿斯基分隔(分隔符.视图(), 内容.视图());
-  if (位 == std::string_view::npos) return 内容;
-  return 字符串::复制(内容.视图().substr(0, 位));
-}
+字符串 截断于(const 字符串& 分隔符, const 字符串& 内容);
 
 // 下界 ≤ 值 ≤ 上界。
-inline 爻 在闭区间(整数 值, 整数 下界, 整数 上界) { return 爻(!(值 < 下界) && !(值 > 上界)); }
+爻 在闭区间(整数 值, 整数 下界, 整数 上界);
 
 // 十六进制数字的值 0–15；别的字节给 −1。
-inline 整数 十六进制数字值(整数 字节) {
-  if (在闭区间(字节, 48, 57)) return 字节 - 48;
-  if (在闭区间(字节, 65, 70)) return 字节 - 65 + 10;
-  if (在闭区间(字节, 97, 102)) return 字节 - 97 + 10;
-  return -1;
-}
+整数 十六进制数字值(整数 字节);
 
 // (0, 解码后的路径)；或 (400, 说明)：百分号后不足两字节、不是十六进制数字、解出零字节或原有零字节。
 // 从左扫，第一处错定结果；解出的字节不再扫描。
-inline std::pair<整数, 字符串> 网址百分号解码(const 字符串& 文字) {
-  const std::string_view 入 = 文字.视图();
-  const std::size_t 长 = 入.size();
-  if (入.find('%') == std::string_view::npos && std::memchr(入.data(), 0, 长) == nullptr)
-    return {0, 文字};  // 没什么可解，原样交回不复制
-  串缓冲 缓冲(长);
-  char* 出 = 缓冲.数据();
-  std::size_t 写数 = 0;
-  for (std::size_t 位 = 0; 位 < 长;) {
-    const auto 字节 = static_cast<unsigned char>(入[位]);
-    if (字节 == '%') {
-      if (位 + 2 >= 长) return {400, 字符串("网址中有不完整的百分号编码")};
-      const 整数 高 = 十六进制数字值(static_cast<unsigned char>(入[位 + 1]));
-      const 整数 低 = 十六进制数字值(static_cast<unsigned char>(入[位 + 2]));
-      if (高 < 0 || 低 < 0) return {400, 字符串("网址中有无效的百分号编码")};
-      const 整数 值 = 高 * 16 + 低;
-      if (值 == 0) return {400, 字符串("网址路径不可含有零字节")};
-      出[写数++] = static_cast<char>(值);
-      位 += 3;
-    } else if (字节 == 0) {
-      return {400, 字符串("网址路径不可含有零字节")};
-    } else {
-      出[写数++] = static_cast<char>(字节);
-      位 += 1;
-    }
-  }
-  return {0, std::move(缓冲).成字符串(写数)};
-}
+std::pair<整数, 字符串> 网址百分号解码(const 字符串& 文字);
 
 // 128 ≤ 字节 ≤ 191。
-inline 爻 是后续字节(整数 字节) { return 在闭区间(字节, 128, 191); }
-
-namespace 细节 {
-// 串 在 位 处开始的一个合规 UTF-8 序列的字节数（1–4）；那里不是合规序列的开头时给 0。
-// 无过长形式、无代理、不超过 U+10FFFF；零字节也算不合规。
-inline std::size_t 合法序列长度(std::string_view 串, std::size_t 位) {
-  auto 字节 = [&](std::size_t 处) { return static_cast<整数>(static_cast<unsigned char>(串[处])); };
-  const 整数 首 = 字节(位);
-  std::size_t 个数;
-  整数 次下, 次上;
-  if (在闭区间(首, 0x01, 0x7F)) {
-    return 1;
-  } else if (在闭区间(首, 0xC2, 0xDF)) {
-    个数 = 2, 次下 = 0x80, 次上 = 0xBF;
-  } else if (在闭区间(首, 0xE1, 0xEC) || 在闭区间(首, 0xEE, 0xEF)) {
-    个数 = 3, 次下 = 0x80, 次上 = 0xBF;
-  } else if (首 == 0xE0) {
-    个数 = 3, 次下 = 0xA0, 次上 = 0xBF;
-  } else if (首 == 0xED) {
-    个数 = 3, 次下 = 0x80, 次上 = 0x9F;
-  } else if (在闭区间(首, 0xF1, 0xF3)) {
-    个数 = 4, 次下 = 0x80, 次上 = 0xBF;
-  } else if (首 == 0xF0) {
-    个数 = 4, 次下 = 0x90, 次上 = 0xBF;
-  } else if (首 == 0xF4) {
-    个数 = 4, 次下 = 0x80, 次上 = 0x8F;
-  } else {
-    return 0;
-  }
-  if (位 + 个数 > 串.size()) return 0;
-  if (!在闭区间(字节(位 + 1), 次下, 次上)) return 0;
-  for (std::size_t 后 = 2; 后 < 个数; ++后)
-    if (!是后续字节(字节(位 + 后))) return 0;
-  return 个数;
-}
-}  // namespace 细节
+爻 是后续字节(整数 字节);
 
 // 整段是合规的 UTF-8（无过长形式、无代理、不超过 U+10FFFF），且没有零字节。
-inline 爻 是合法八位统一码(const 字符串& 文字) {
-  const std::string_view 串 = 文字.视图();
-  for (std::size_t 位 = 0; 位 < 串.size();) {
-    const std::size_t 个数 = 细节::合法序列长度(串, 位);
-    if (个数 == 0) return 阴;
-    位 += 个数;
-  }
-  return 阳;
-}
+爻 是合法八位统一码(const 字符串& 文字);
 
 // 以 "/" 开头，且哪里都没有 ".." 和反斜杠。
-inline 爻 请求目标安全(const 字符串& 路径) {
-  const std::string_view 串 = 路径.视图();
-  return 爻(细节::开头是("/", 串) && 串.find("..") == std::string_view::npos &&
-           串.find('\\') == std::string_view::npos);
-}
+爻 请求目标安全(const 字符串& 路径);
 
 // 相对于根目录的路径："/" 给空串，去掉开头的一个 "/"（与原串共用字节，不复制），不以 "/" 开头的原样。
-inline 字符串 请求目标转相对路径(const 字符串& 路径) {
-  const std::string_view 串 = 路径.视图();
-  if (串 == "/") return 字符串();
-  if (细节::开头是("/", 串)) return 路径.尾段(1);
-  return 路径;
-}
+字符串 请求目标转相对路径(const 字符串& 路径);
 
 // ——— 命令行 ———
 
 // 非空，且每个字符都是阿斯基十进制数字。
-inline 爻 端口文字有效(const 字符串& 文字) {
-  const std::string_view 串 = 文字.视图();
-  if (串.empty()) return 阴;
-  for (char 字节 : 串)
-    if (字节 < '0' || 字节 > '9') return 阴;
-  return 阳;
-}
+爻 端口文字有效(const 字符串& 文字);
 
 // ——— 请求行 ———
 
@@ -191,53 +74,15 @@ struct 请求行各段 {
 };
 
 // 头里第一个 CRLF 之前的部分；没有时为整个头。
-inline std::string_view 取请求行(std::string_view 头) {
-  const std::size_t 位 = 细节::找阿斯基分隔("\r\n", 头);
-  return 位 == std::string_view::npos ? 头 : 头.substr(0, 位);
-}
+std::string_view 取请求行(std::string_view 头);
 
 // 空行没有段；否则每个空格字符（后面不跟续字节的空格）结束一段，空段照留。
-inline 请求行各段 切分请求行(std::string_view 行) {
-  请求行各段 结果;
-  if (行.empty()) return 结果;
-  std::size_t 段起 = 0;
-  for (std::size_t 位 = 0;; ++位) {
-    const bool 到尾 = 位 == 行.size();
-    if (到尾 || (行[位] == ' ' && (位 + 1 == 行.size() || !是续字节(行[位 + 1])))) {
-      if (结果.段数 < 3) 结果.段[结果.段数] = 行.substr(段起, 位 - 段起);
-      ++结果.段数;
-      段起 = 位 + 1;
-      if (到尾) break;
-    }
-  }
-  return 结果;
-}
+请求行各段 切分请求行(std::string_view 行);
 
 // 日志行：方法、一个空格、原样的请求目标。合规的 UTF-8 字符照原样（中文、表情都在）；
 // C0 控制字节与 0x7F、C1 控制字符（U+0080–U+009F）和不成合规序列的字节，逐字节写成 \xHH（小写），
 // 免得请求伪造日志行或操纵终端（有的终端把 C1 的 \xc2\x9b 当 CSI）。
-inline 字符串 日志行(std::string_view 方法, std::string_view 目标) {
-  std::string 行;
-  行.reserve(方法.size() + 1 + 目标.size() + 16);
-  行 += 方法;
-  行 += ' ';
-  static constexpr char 数字[] = "0123456789abcdef";
-  for (std::size_t 位 = 0; 位 < 目标.size();) {
-    const auto 字节 = static_cast<unsigned char>(目标[位]);
-    std::size_t 个数 = 字节 >= 0x20 && 字节 < 0x7F ? 1 : 字节 >= 0x80 ? 细节::合法序列长度(目标, 位) : 0;
-    if (个数 == 2 && 字节 == 0xC2 && static_cast<unsigned char>(目标[位 + 1]) <= 0x9F) 个数 = 0;  // C1
-    if (个数 == 0) {
-      行 += "\\x";
-      行 += 数字[字节 >> 4];
-      行 += 数字[字节 & 15];
-      位 += 1;
-    } else {
-      行 += 目标.substr(位, 个数);
-      位 += 个数;
-    }
-  }
-  return 字符串::复制(行);
-}
+字符串 日志行(std::string_view 方法, std::string_view 目标);
 
 // ——— 接受连接 ———
 
@@ -247,210 +92,61 @@ inline 字符串 日志行(std::string_view 方法, std::string_view 目标) {
 //   停止服务：监听套接字本身坏了。
 enum class 接受失败处置 { 再接受, 稍候再接受, 停止服务 };
 
-inline 接受失败处置 接受失败怎么办(整数 状态) {
-  switch (状态) {
-    case -ENETDOWN: case -EPROTO: case -ENOPROTOOPT: case -EHOSTDOWN: case -ENONET:
-    case -EHOSTUNREACH: case -EOPNOTSUPP: case -ENETUNREACH: case -ECONNABORTED:
-      return 接受失败处置::再接受;
-    case -EMFILE: case -ENFILE: case -ENOBUFS: case -ENOMEM:
-      return 接受失败处置::稍候再接受;
-    default:
-      return 接受失败处置::停止服务;
-  }
-}
+接受失败处置 接受失败怎么办(整数 状态);
 
 // ——— 响应 ———
 
 // 头读取失败的原因短语。
-inline 字符串 失败原因(整数 状态) {
-  if (状态 == 408) return "Request Timeout";
-  if (状态 == 413) return "Content Too Large";
-  return "Bad Request";
-}
+字符串 失败原因(整数 状态);
 
 // 响应头的字节数与写法：写进 目标（须有 响应头长度 个字节的地方）。
 namespace 细节 {
-inline constexpr std::string_view 头第二至四行前 =
-    "\r\nServer: tovra-simple-http-server\r\nContent-Type: ";
-inline constexpr std::string_view 长度行前 = "\r\nContent-Length: ";
-inline constexpr std::string_view 头尾 = "\r\nConnection: close\r\n\r\n";
 
+// 一个整数的十进制写法，放在自带的格子里。
 struct 十进制 {
   char 字[24];
   std::size_t 长;
-  explicit 十进制(整数 数) {
-    auto 结果 = std::to_chars(字, 字 + sizeof 字, 数);
-    长 = static_cast<std::size_t>(结果.ptr - 字);
-  }
-  std::string_view 视图() const { return {字, 长}; }
+  explicit 十进制(整数 数);
+  std::string_view 视图() const;
 };
 
-inline std::size_t 响应头长度(const 十进制& 状态, std::string_view 原因, std::string_view 种类,
-                             const 十进制& 长度) {
-  return 9 + 状态.长 + 1 + 原因.size() + 头第二至四行前.size() + 种类.size() +
-         长度行前.size() + 长度.长 + 头尾.size();
-}
+std::size_t 响应头长度(const 十进制& 状态, std::string_view 原因, std::string_view 种类,
+                       const 十进制& 长度);
 
-inline char* 写响应头(char* 处, const 十进制& 状态, std::string_view 原因, std::string_view 种类,
-                       const 十进制& 长度) {
-  for (std::string_view 段 : {std::string_view("HTTP/1.1 "), 状态.视图(), std::string_view(" "),
-                              原因, 头第二至四行前, 种类, 长度行前, 长度.视图(), 头尾}) {
-    if (!段.empty()) std::memcpy(处, 段.data(), 段.size());
-    处 += 段.size();
-  }
-  return 处;
-}
+// 返回写完之后的位置。
+char* 写响应头(char* 处, const 十进制& 状态, std::string_view 原因, std::string_view 种类,
+               const 十进制& 长度);
+
 }  // namespace 细节
 
 // 固定的五行响应头，之后一个空行。原因短语与内容种类原样放进去。
-inline 字符串 编制响应头(整数 状态, const 字符串& 原因, const 字符串& 内容种类, 整数 长度) {
-  const 细节::十进制 状态文字(状态), 长度文字(长度);
-  const std::size_t 总 = 细节::响应头长度(状态文字, 原因.视图(), 内容种类.视图(), 长度文字);
-  串缓冲 缓冲(总);
-  细节::写响应头(缓冲.数据(), 状态文字, 原因.视图(), 内容种类.视图(), 长度文字);
-  return std::move(缓冲).成字符串(总);
-}
+字符串 编制响应头(整数 状态, const 字符串& 原因, const 字符串& 内容种类, 整数 长度);
 
 // 按文件路径的结尾（区分大小写）选内容种类；都不配时为 application/octet-stream。
-inline 字符串 资源种类(const 字符串& 文件路径) {
-  // 后缀全是阿斯基，按字节比与按字符比相同
-  const std::string_view 路径 = 文件路径.视图();
-  if (路径.ends_with(".html")) return "text/html; charset=utf-8";
-  if (路径.ends_with(".htm")) return "text/html; charset=utf-8";
-  if (路径.ends_with(".css")) return "text/css; charset=utf-8";
-  if (路径.ends_with(".js")) return "text/javascript; charset=utf-8";
-  if (路径.ends_with(".json")) return "application/json; charset=utf-8";
-  if (路径.ends_with(".svg")) return "image/svg+xml";
-  if (路径.ends_with(".xml")) return "application/xml; charset=utf-8";
-  if (路径.ends_with(".txt")) return "text/plain; charset=utf-8";
-  if (路径.ends_with(".md")) return "text/plain; charset=utf-8";
-  return "application/octet-stream";
-}
+字符串 资源种类(const 字符串& 文件路径);
 
 // ——— 目录页 ———
 
-namespace 细节 {
-// 网页文字里要换成实体的四个字节；别的字节给空。
-inline std::string_view 网页实体(char 符) {
-  switch (符) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    default: return {};
-  }
-}
-// 链接目标里要百分号编码的字节："%"、"?"、"#" 本有别的意思；浏览器丢掉网址里的制表、回车、换行，
-// 去掉首尾的控制字节与空格，把反斜杠当 "/"，所以这些字节（小于等于 0x20 的、0x7F、反斜杠）也编码，
-// 每个链接才取回它自己的条目。
-constexpr bool 链接要编码(unsigned char 字节) {
-  return 字节 <= 0x20 || 字节 == 0x7F || 字节 == '%' || 字节 == '?' || 字节 == '#' || 字节 == '\\';
-}
-// 每个字节的 "%XX"（大写十六进制），三个字符一格。
-inline constexpr auto 百分号编码表 = [] {
-  std::array<char, 256 * 3> 表{};
-  constexpr char 数字[] = "0123456789ABCDEF";
-  for (std::size_t 字节 = 0; 字节 < 256; ++字节) {
-    表[3 * 字节] = '%';
-    表[3 * 字节 + 1] = 数字[字节 >> 4];
-    表[3 * 字节 + 2] = 数字[字节 & 15];
-  }
-  return 表;
-}();
-// 链接目标里要编码的字节给它的 "%XX"；别的字节给空。
-inline std::string_view 链接编码(char 符) {
-  const auto 字节 = static_cast<unsigned char>(符);
-  if (!链接要编码(字节)) return {};
-  return {百分号编码表.data() + 3 * 字节, 3};
-}
-// 转义后的字节追加到 出。
-inline void 追加转义(std::string& 出, std::string_view 文字) {
-  for (char 符 : 文字) {
-    const std::string_view 实体 = 网页实体(符);
-    if (实体.empty()) 出 += 符;
-    else 出 += 实体;
-  }
-}
-// 链接目标：先百分号编码，再做网页转义（两者不相交）。
-inline void 追加链接(std::string& 出, std::string_view 文字) {
-  for (char 符 : 文字) {
-    std::string_view 换 = 链接编码(符);
-    if (换.empty()) 换 = 网页实体(符);
-    if (换.empty()) 出 += 符;
-    else 出 += 换;
-  }
-}
-}  // namespace 细节
-
 // "&"、"<"、">"、"\"" 依次换成实体；"&" 最先，所以换出的实体不再被转义。
-inline 字符串 转义网页文字(const 字符串& 文字) {
-  const std::string_view 串 = 文字.视图();
-  if (串.find_first_of("&<>\"") == std::string_view::npos) return 文字;
-  std::string 出;
-  出.reserve(串.size() + 16);
-  细节::追加转义(出, 串);
-  return 字符串::复制(出);
-}
+字符串 转义网页文字(const 字符串& 文字);
 
-// 链接目标的百分号编码：只编 链接要编码 的那些字节，使每个链接取回它自己的条目；别的字节原样。
-inline 字符串 链接百分号编码(const 字符串& 文字) {
-  std::string 出;
-  for (char 符 : 文字.视图()) {
-    const std::string_view 编码 = 细节::链接编码(符);
-    if (编码.empty()) 出 += 符;
-    else 出 += 编码;
-  }
-  return 字符串::复制(出);
-}
+// 链接目标的百分号编码：只编要编码的那些字节（小于等于 0x20 的、0x7F、"%"、"?"、"#"、反斜杠），
+// 使每个链接取回它自己的条目；别的字节原样。
+字符串 链接百分号编码(const 字符串& 文字);
 
 // 文件夹条目：名字与是否文件夹（跟随符号链接；查不了的算否）。
 using 目录条目 = std::pair<字符串, 爻>;
 
 // 把各条目的列表项追加到 出："." 与 ".." 不列；文件夹的显示名后加 "/"。
-inline void 追加目录条目网页(std::string& 出, std::string_view 请求目标, const 列<目录条目>& 条目) {
-  // 链接的基只留开头的一个 "/"：目标是 "//名/" 时链接若写成 "//名/x"，浏览器当作另一台主机
-  std::string_view 基 = 请求目标;
-  while (基.starts_with("//")) 基.remove_prefix(1);
-  const bool 目标有尾斜杠 = 基.ends_with('/');
-  for (const 目录条目& 项 : 条目) {
-    const std::string_view 名 = 项.first.视图();
-    if (名 == "." || 名 == "..") continue;
-    const bool 是文件夹 = static_cast<bool>(项.second);
-    出 += "<li><a href=\"";
-    细节::追加链接(出, 基);
-    if (!目标有尾斜杠) 出 += '/';
-    细节::追加链接(出, 名);
-    if (是文件夹) 出 += '/';
-    出 += "\">";
-    细节::追加转义(出, 名);
-    if (是文件夹) 出 += '/';
-    出 += "</a></li>";
-  }
-}
+void 追加目录条目网页(std::string& 出, std::string_view 请求目标, const 列<目录条目>& 条目);
 
 // 各条目的列表项，按列的顺序连在一起。
-inline 字符串 目录条目网页(const 字符串& 请求目标, const 列<目录条目>& 条目) {
-  std::string 出;
-  追加目录条目网页(出, 请求目标.视图(), 条目);
-  return 字符串::复制(出);
-}
+字符串 目录条目网页(const 字符串& 请求目标, const 列<目录条目>& 条目);
 
 // 整个目录页写进 出（先清空）：标题与大标题是转义后的请求目标，然后是各条目。
-inline void 写目录网页(std::string& 出, std::string_view 请求目标, const 列<目录条目>& 条目) {
-  出.clear();
-  出 += "<!doctype html><html><head><meta charset=\"utf-8\"><title>目录 ";
-  细节::追加转义(出, 请求目标);
-  出 += "</title></head><body><h1>目录 ";
-  细节::追加转义(出, 请求目标);
-  出 += "</h1><ul>";
-  追加目录条目网页(出, 请求目标, 条目);
-  出 += "</ul></body></html>";
-}
+void 写目录网页(std::string& 出, std::string_view 请求目标, const 列<目录条目>& 条目);
 
-inline 字符串 编制目录网页(const 字符串& 请求目标, const 列<目录条目>& 条目) {
-  std::string 出;
-  写目录网页(出, 请求目标.视图(), 条目);
-  return 字符串::复制(出);
-}
+// 整个目录页，作为一个值。
+字符串 编制目录网页(const 字符串& 请求目标, const 列<目录条目>& 条目);
 
 }  // namespace 简易网页服务器::入口
