@@ -3,13 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "标准库/操作系统/系统名称.hpp"
-
 namespace 标准库::操作系统::路径 {
 
 namespace {
-
-字符串 分隔符_;
 
 // 按字节走，守字符的规矩：一个字符是首字节加其后的续字节，
 // 所以 "/" 后面跟着续字节时，那个字符不是分隔符。
@@ -24,7 +20,7 @@ bool 开头是(std::string_view 串, std::string_view 前缀) {
   return 串.starts_with(前缀) && (串.size() == 前缀.size() || !是续字节(串[前缀.size()]));
 }
 
-char 分隔字节() { return 分隔符_.数据()[0]; }
+char 分隔字节() { return 路径分隔符.视图()[0]; }
 
 // 最后一个分隔符的字节位置；没有时为 npos。
 std::size_t 最后分隔符(std::string_view 串) {
@@ -46,11 +42,7 @@ std::size_t 最后分隔符(std::string_view 串) {
 
 }  // namespace
 
-const 字符串& 路径分隔符 = 分隔符_;
-
-void 初始化() {
-  分隔符_ = 系统名称::当前系统是微软Windows() ? 字符串("\\") : 字符串("/");
-}
+void 初始化() {}  // 分隔符是编译期常量，无事可做
 
 字符串 路径合并(const 字符串& 甲, const 字符串& 乙) {
   const char 符 = 分隔字节();
