@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -94,23 +95,72 @@ void 发送错误(传输连接 连接, 整数 状态, const 字符串& 原因, c
   发送响应(连接, 状态, 原因, 纯文本, 体, 仅头);
 }
 
-void 没有找到(传输连接 连接, bool 仅头) {
-  发送错误(连接, 404, "Not Found", "没有找到请求的资源", 仅头);
-}
-
 // ——— 提供资源 ———
 
-// 打开失败时路径本身找不到（同 stat 失败）的那些 errno。
-bool 是不存在(整数 状态) {
-  return 状态 == -ENOENT || 状态 == -ENOTDIR || 状态 == -ELOOP || 状态 == -ENAMETOOLONG;
+// 读一个文件失败的几类；哪个状态（见 尝试读文件字节串）归哪一类只写在这里。
+enum class 读取失败 { 是文件夹, 不是普通文件, 不存在, 无权限, 过大, 别的 };
+
+读取失败 归类(整数 状态) {
+  switch (状态) {
+    case 1: return 读取失败::是文件夹;
+    case 2: case -ENXIO: case -ENODEV: return 读取失败::不是普通文件;
+    case -ENOENT: case -ENOTDIR: case -ELOOP: case -ENAMETOOLONG:  // 路径本身找不到，同 stat 失败
+      return 读取失败::不存在;
+    case -EACCES: case -EPERM: return 读取失败::无权限;
+    case -EFBIG: return 读取失败::过大;
+    default: return 读取失败::别的;
+  }
 }
-bool 是无权限(整数 状态) { return 状态 == -EACCES || 状态 == -EPERM; }
+
+// 读失败之后怎么答：前五种是错误答复（次序同 错误答复表），后三种转去别处或先查一查。
+enum class 答法 { 没有找到, 无权读取, 索引不是普通文件, 过大, 读取失败, 提供文件夹, 提供目录页, 查权限 };
+
+struct 错误答复 {
+  整数 状态;
+  字符串 原因, 体;
+};
+constexpr 错误答复 错误答复表[] = {
+    {404, "Not Found", "没有找到请求的资源"},
+    {403, "Forbidden", "没有权限读取请求的资源"},
+    {500, "Internal Server Error", "目录的 index.html 不是普通文件"},
+    {500, "Internal Server Error", "请求的资源过大，无法读取"},
+    {500, "Internal Server Error", "读取请求的资源失败"},
+};
+
+// 每类失败的答法（次序同 读取失败）：读请求的目标时，读文件夹的 index.html 时。
+struct 两种答法 {
+  答法 读目标, 读索引;
+};
+constexpr 两种答法 失败答法表[] = {
+    {答法::提供文件夹, 答法::索引不是普通文件},  // 是文件夹
+    {答法::没有找到, 答法::索引不是普通文件},    // 不是普通文件：管道、套接字、设备和不存在的一样
+    {答法::没有找到, 答法::提供目录页},          // 不存在
+    {答法::查权限, 答法::查权限},                // 无权限
+    {答法::过大, 答法::过大},                    // 过大
+    {答法::读取失败, 答法::读取失败},            // 别的
+};
+
+static_assert(std::size(错误答复表) == static_cast<std::size_t>(答法::提供文件夹));
+static_assert(std::size(失败答法表) == static_cast<std::size_t>(读取失败::别的) + 1);
+
+const 两种答法& 失败答法(整数 状态) { return 失败答法表[static_cast<std::size_t>(归类(状态))]; }
+
+// 法 须是前五种之一。
+void 答错误(传输连接 连接, 答法 法, bool 仅头) {
+  const 错误答复& 答 = 错误答复表[static_cast<std::size_t>(法)];
+  发送错误(连接, 答.状态, 答.原因, 答.体, 仅头);
+}
+
+void 没有找到(传输连接 连接, bool 仅头) { 答错误(连接, 答法::没有找到, 仅头); }
 
 void 提供目录页(传输连接 连接, const 字符串& 文件夹路径, const 字符串& 解码路径, bool 仅头) {
   auto [状态, 条目] = 文件系统::尝试读文件夹条目(文件夹路径);
-  if (是不存在(状态)) return 没有找到(连接, 仅头);  // 刚刚被删掉了
-  if (是无权限(状态)) return 发送错误(连接, 403, "Forbidden", "没有权限列出请求的目录", 仅头);
-  if (状态 != 0) return 发送错误(连接, 500, "Internal Server Error", "列出请求的目录失败", 仅头);
+  if (状态 != 0) {
+    const 读取失败 类 = 归类(状态);
+    if (类 == 读取失败::不存在) return 没有找到(连接, 仅头);  // 刚刚被删掉了
+    if (类 == 读取失败::无权限) return 发送错误(连接, 403, "Forbidden", "没有权限列出请求的目录", 仅头);
+    return 发送错误(连接, 500, "Internal Server Error", "列出请求的目录失败", 仅头);
+  }
   static std::string 页;  // 留着上次的容量
   // 解码出的 "?" 留在路径里：链接已把它编码，截掉的话名字带 "?" 的文件夹里每个链接都指错
   写目录网页(页, 解码路径.视图(), 条目);
@@ -121,16 +171,11 @@ void 提供文件夹(传输连接 连接, const 字符串& 文件夹路径, cons
   const 字符串 索引 = 标准库::操作系统::路径::路径合并(文件夹路径, "index.html");
   auto [状态, 字节] = 文件系统::尝试读文件字节串(索引);
   if (状态 == 0) return 发送字节串响应(连接, 200, "OK", 网页, 字节, 仅头);
-  if (是不存在(状态)) return 提供目录页(连接, 文件夹路径, 解码路径, 仅头);
-  if (是无权限(状态)) {
-    if (!static_cast<bool>(文件系统::路径存在(索引))) return 提供目录页(连接, 文件夹路径, 解码路径, 仅头);
-    return 发送错误(连接, 403, "Forbidden", "没有权限读取请求的资源", 仅头);
-  }
-  if (状态 == 1 || 状态 == 2 || 状态 == -ENXIO || 状态 == -ENODEV)
-    return 发送错误(连接, 500, "Internal Server Error", "目录的 index.html 不是普通文件", 仅头);
-  if (状态 == -EFBIG)
-    return 发送错误(连接, 500, "Internal Server Error", "请求的资源过大，无法读取", 仅头);
-  发送错误(连接, 500, "Internal Server Error", "读取请求的资源失败", 仅头);
+  答法 法 = 失败答法(状态).读索引;
+  if (法 == 答法::查权限)  // 查不到状态的 index.html 算没有
+    法 = static_cast<bool>(文件系统::路径存在(索引)) ? 答法::无权读取 : 答法::提供目录页;
+  if (法 == 答法::提供目录页) return 提供目录页(连接, 文件夹路径, 解码路径, 仅头);
+  答错误(连接, 法, 仅头);
 }
 
 void 提供已解码路径(传输连接 连接, const 字符串& 根目录, bool 仅头, const 字符串& 解码路径) {
@@ -141,19 +186,15 @@ void 提供已解码路径(传输连接 连接, const 字符串& 根目录, bool
   // 只打开一次，类型和大小都问这个描述符：管道或半路换成管道的文件都卡不住循环。
   auto [状态, 字节] = 文件系统::尝试读文件字节串(文件路径);
   if (状态 == 0) return 发送字节串响应(连接, 200, "OK", 资源种类(文件路径), 字节, 仅头);
-  if (状态 == 1) return 提供文件夹(连接, 文件路径, 解码路径, 仅头);
-  if (状态 == 2 || 是不存在(状态) || 状态 == -ENXIO || 状态 == -ENODEV)
-    return 没有找到(连接, 仅头);  // 既不是文件夹也不是普通文件的，和不存在的一样
-  if (是无权限(状态)) {
-    if (!static_cast<bool>(文件系统::路径存在(文件路径))) return 没有找到(连接, 仅头);
+  答法 法 = 失败答法(状态).读目标;
+  if (法 == 答法::查权限) {
     // 末尾加 "/" 还能查到状态的，是读不了条目的文件夹：照文件夹的规矩找 index.html。
-    if (static_cast<bool>(文件系统::路径存在(连({文件路径.视图(), "/"}))))
-      return 提供文件夹(连接, 文件路径, 解码路径, 仅头);
-    return 发送错误(连接, 403, "Forbidden", "没有权限读取请求的资源", 仅头);
+    if (!static_cast<bool>(文件系统::路径存在(文件路径))) 法 = 答法::没有找到;
+    else if (static_cast<bool>(文件系统::路径存在(连({文件路径.视图(), "/"})))) 法 = 答法::提供文件夹;
+    else 法 = 答法::无权读取;
   }
-  if (状态 == -EFBIG)
-    return 发送错误(连接, 500, "Internal Server Error", "请求的资源过大，无法读取", 仅头);
-  发送错误(连接, 500, "Internal Server Error", "读取请求的资源失败", 仅头);
+  if (法 == 答法::提供文件夹) return 提供文件夹(连接, 文件路径, 解码路径, 仅头);
+  答错误(连接, 法, 仅头);
 }
 
 void 提供路径(传输连接 连接, const 字符串& 根目录, bool 仅头, std::string_view 请求目标) {
