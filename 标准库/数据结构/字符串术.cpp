@@ -331,9 +331,7 @@ std::vector<std::uint32_t> 不重叠出现处(std::string_view 目标, std::stri
 列<字符串> 获取字符(const 字符串& 串) { return 串转通字符(串); }
 
 字符串 通字符转串(const 列<字符串>& 各串) {
-  std::vector<字符串> 数组 = 各串.转向量();
-  const 整数 个数 = static_cast<整数>(数组.size());
-  return Tovra_通字符拼接({std::move(数组), 个数});
+  return Tovra_通字符拼接(各串.转向量());
 }
 字符串 合并(const 列<字符串>& 各串) { return 通字符转串(各串); }
 字符串 串组合并(const 列<字符串>& 各串) { return 通字符转串(各串); }
@@ -346,8 +344,7 @@ std::vector<std::uint32_t> 不重叠出现处(std::string_view 目标, std::stri
     if (!数组.empty()) 数组.push_back(分隔符);
     数组.push_back(元素);
   }
-  const 整数 个数 = static_cast<整数>(数组.size());
-  return Tovra_通字符拼接({std::move(数组), 个数});
+  return Tovra_通字符拼接(数组);
 }
 
 爻 串是模糊子序列吗(const 字符串& 查询, const 字符串& 目标) {

@@ -24,7 +24,7 @@ constexpr 整数 每次读取字节数 = 4096;
 constexpr std::string_view 头结束标记 = "\r\n\r\n";
 
 字符串 连(std::initializer_list<字符串> 各段) {
-  return Tovra_通字符拼接({字符串数组(各段), static_cast<整数>(各段.size())});
+  return Tovra_通字符拼接({各段.begin(), 各段.size()});
 }
 
 [[noreturn]] void 中止于状态(const 字符串& 前缀, 整数 状态) {
@@ -157,8 +157,7 @@ void 初始化() {}
 字符串 编制标头们(const 列<标头>& 标头们) {
   字符串数组 各行;
   for (const 标头& 一个 : 标头们) 各行.push_back(编制标头(一个));
-  const 整数 行数 = static_cast<整数>(各行.size());
-  return Tovra_通字符拼接({std::move(各行), 行数});
+  return Tovra_通字符拼接(各行);
 }
 
 字符串 主机标头值(const 字符串& 主机, 整数 端口) {

@@ -112,21 +112,17 @@ std::pair<字符串数组, 整数> Tovra_获取通字符(const 字符串& 串) {
   return {std::move(各字符), static_cast<整数>(个数)};
 }
 
-字符串 Tovra_通字符拼接(const std::pair<字符串数组, 整数>& 数组) {
-  const auto& [各串, 个数] = 数组;
-  // 个数多于数组里实有的元素时只拼实有的，不越界去读。
-  const std::size_t 用数 =
-      个数 <= 0 ? 0 : std::min(static_cast<std::size_t>(个数), 各串.size());
+字符串 Tovra_通字符拼接(std::span<const 字符串> 各串) {
   std::uint64_t 总长 = 0;
-  for (std::size_t 第 = 0; 第 < 用数; ++第) {
-    总长 += 各串[第].大小();
+  for (const 字符串& 段 : 各串) {
+    总长 += 段.大小();
     if (总长 > 串全长上限) 报错并中止("通字符拼接结果超过运行时长度上限");
   }
   if (总长 == 串全长上限) 报错并中止("字节串长度超过运行时上限");
   串缓冲 缓冲(总长);
   char* 写处 = 缓冲.数据();
-  for (std::size_t 第 = 0; 第 < 用数; ++第) {
-    const std::string_view 段 = 各串[第].视图();
+  for (const 字符串& 串 : 各串) {
+    const std::string_view 段 = 串.视图();
     if (!段.empty()) std::memcpy(写处, 段.data(), 段.size());
     写处 += 段.size();
   }

@@ -2,6 +2,7 @@
 // 位置一律是字节序数（从 0 起）。
 #pragma once
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,8 @@ using 字符串数组 = std::vector<字符串>;
 字符串 Tovra_字符串获取字节序数当前字符(const 字符串& 串, 整数 序数);
 // (各字符, 个数)；拼回去即原串。
 [[nodiscard]] std::pair<字符串数组, 整数> Tovra_获取通字符(const 字符串& 串);
-字符串 Tovra_通字符拼接(const std::pair<字符串数组, 整数>& 数组);
+// 各串依次连成一个新串。
+字符串 Tovra_通字符拼接(std::span<const 字符串> 各串);
 
 字节串 Tovra_字节串_空();
 整数 Tovra_字节串_长度(const 字节串& 串);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -265,12 +266,14 @@ TEST(子进程, 等待失败时各方式的报告与结果) {
 }
 
 TEST(子进程, 参数个数超过上限时中止) {
-  const 整数 上限 = (整数{1} << 61) - 3;
-  EXPECT_EXIT((void)Tovra_同步运行子进程("true", {{}, 上限 + 1}), testing::ExitedWithCode(1),
+  const std::size_t 上限 = (std::size_t{1} << 61) - 3;
+  // 个数在读任何一个参数之前就查，所以这串参数不必真有那么长。
+  const 字符串 一个 = "甲";
+  EXPECT_EXIT((void)Tovra_同步运行子进程("true", {&一个, 上限 + 1}), testing::ExitedWithCode(1),
               "^子进程参数过多\n$");
-  // 个数多于实有的参数时只传实有的。
-  EXPECT_TRUE(Tovra_同步运行子进程("true", {{}, 上限}));
-  auto [成功, 输出, 错误输出] = Tovra_同步运行子进程并获取输出(子程序, {{"参数", "甲", "乙"}, 2});
+  // 所传的恰是这一串里的参数，不多不少。
+  const 字符串 三个[] = {"参数", "甲", "乙"};
+  auto [成功, 输出, 错误输出] = Tovra_同步运行子进程并获取输出(子程序, std::span(三个).first(2));
   EXPECT_EQ(std::string(输出.视图()), std::string(子程序.视图()) + '\0' + "参数" + '\0' + "甲" + '\0');
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -167,24 +168,23 @@ TEST(字符串原生, 切成通字符后拼回即原串) {
     ASSERT_EQ(各字符.size(), 例.期望.size());
     for (std::size_t 第 = 0; 第 < 各字符.size(); ++第) EXPECT_EQ(各字符[第].视图(), 例.期望[第]);
     EXPECT_EQ(连起来(各字符), 例.源);
-    EXPECT_EQ(Tovra_通字符拼接({各字符, 个数}).视图(), 例.源);
+    EXPECT_EQ(Tovra_通字符拼接(各字符).视图(), 例.源);
   }
 }
 
 TEST(字符串原生, 按个数拼接数组) {
   const 字符串数组 三个 = {串("ab"), 串(""), 串("你")};
-  struct { 整数 个数; std::string_view 期望; } 用例[] = {
-      {3, "ab你"}, {1, "ab"}, {0, ""}, {-5, ""},
-      {9, "ab你"},  // 个数多于实有元素时只拼实有的
+  struct { std::size_t 个数; std::string_view 期望; } 用例[] = {
+      {3, "ab你"}, {1, "ab"}, {0, ""},
   };
   for (const auto& 例 : 用例) {
     SCOPED_TRACE(例.个数);
-    const 字符串 结果 = Tovra_通字符拼接({三个, 例.个数});
+    const 字符串 结果 = Tovra_通字符拼接(std::span(三个).first(例.个数));
     EXPECT_EQ(结果.视图(), 例.期望);
     EXPECT_FALSE(结果.是静态的());
   }
   const 字符串数组 一个 = {串("ab")};
-  EXPECT_FALSE(Tovra_通字符拼接({一个, 1}).同一表示(一个[0]));
+  EXPECT_FALSE(Tovra_通字符拼接(一个).同一表示(一个[0]));
 }
 
 TEST(字节串原生, 空串长度取字节转换与拼接) {
@@ -264,20 +264,21 @@ TEST(字符串原生死亡, 拼接超过长度上限) {
   EXPECT_EXIT(
       {
         const 字符串 半 = 大<字符串>(二的三十一次方);
-        Tovra_通字符拼接({{半, 半, 串("x")}, 3});
+        Tovra_通字符拼接(字符串数组({半, 半, 串("x")}));
       },
       退出1, "^通字符拼接结果超过运行时长度上限\n$");
   EXPECT_EXIT(
       {
         const 字符串 半 = 大<字符串>(二的三十一次方);
-        Tovra_通字符拼接({{半, 大<字符串>(二的三十一次方 - 1)}, 2});
+        Tovra_通字符拼接(字符串数组({半, 大<字符串>(二的三十一次方 - 1)}));
       },
       退出1, "^字节串长度超过运行时上限\n$");
-  // 只拼个数之内的元素：超出个数的大元素不算进总长。
+  // 只拼所给的那一段：段外的大元素不算进总长。
   EXPECT_EXIT(
       {
         const 字符串 半 = 大<字符串>(二的三十一次方);
-        const 字符串 结果 = Tovra_通字符拼接({{串("ab"), 半, 半}, 1});
+        const 字符串数组 三段({串("ab"), 半, 半});
+        const 字符串 结果 = Tovra_通字符拼接(std::span(三段).first(1));
         std::exit(结果.视图() == "ab" ? 0 : 2);
       },
       testing::ExitedWithCode(0), "");
