@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# 配置并构建。用法：scripts/build.sh [--sanitize] [--clang]
-# 构建目录：build/，--sanitize 时 build-asan/；--clang 用 clang++，目录名加 -clang（build-clang/、build-asan-clang/）。
+# 配置并构建。用法：scripts/build.sh [--sanitize | --release] [--clang]
+# 构建目录：build/，--sanitize 时 build-asan/，--release 时 build-release/（-O3，打包的人用的构建类型）；
+# --clang 用 clang++，目录名加 -clang（build-clang/、build-asan-clang/）。警告一律当错误（TOVRA_WERROR）。
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build
@@ -9,8 +10,9 @@ compiler=g++
 for arg in "$@"; do
   case "$arg" in
     --sanitize) dir=build-asan; flags+=(-DTOVRA_SANITIZE=ON -DTOVRA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
+    --release) dir=build-release; flags+=(-DCMAKE_BUILD_TYPE=Release) ;;
     --clang) compiler=clang++ ;;
-    *) echo "用法：scripts/build.sh [--sanitize] [--clang]" >&2; exit 2 ;;
+    *) echo "用法：scripts/build.sh [--sanitize | --release] [--clang]" >&2; exit 2 ;;
   esac
 done
 if [ "$compiler" = clang++ ]; then
@@ -19,5 +21,5 @@ if [ "$compiler" = clang++ ]; then
 else
   bash scripts/deps.sh
 fi
-CXX="$compiler" cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+CXX="$compiler" cmake -S . -B "$dir" -G Ninja -DTOVRA_WERROR=ON "${flags[@]}" >/dev/null
 cmake --build "$dir"

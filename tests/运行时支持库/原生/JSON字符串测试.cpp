@@ -40,7 +40,8 @@ TEST(JSON字符串, 转义在任何位置都解对) {
   for (std::size_t 前 = 0; 前 <= 17; ++前) {
     for (std::size_t 后 = 0; 后 <= 9; ++后) {
       SCOPED_TRACE(std::to_string(前) + "+" + std::to_string(后));
-      const std::string 文字 = "\"" + std::string(前, 'a') + "\\t\\\\" + std::string(后, 'b') + "\"!";
+      std::string 文字 = "\"";  // 逐段接上：GCC 12 在 -O3 下对“字面量 + 临时串”误报 -Wrestrict
+      文字.append(前, 'a').append("\\t\\\\").append(后, 'b').append("\"!");
       const auto [解码, 占] = Tovra_字符串获取JSON字符串(串(文字), 0);
       EXPECT_EQ(解码.视图(), std::string(前, 'a') + "\t\\" + std::string(后, 'b'));
       EXPECT_EQ(占, static_cast<整数>(文字.size() - 1));
