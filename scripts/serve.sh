@@ -23,6 +23,8 @@ folder=${folder:-.}
 folder=$(cd "$folder" 2>/dev/null && pwd) || say "进不去文件夹“$folder”（没有权限？）"
 bash "$top/scripts/deps.sh" --serve >&2
 cmake -S "$top" -B "$top/build-serve" -G Ninja -DBUILD_TESTING=OFF -DTOVRA_BENCH=OFF >/dev/null
-cmake --build "$top/build-serve" --target web_server >&2
+# 已经构建好时不要 ninja 的“no work to do”与查找源文件的那一行：再启动时只见服务器自己的两行。
+cmake --build "$top/build-serve" --target web_server 2>&1 |
+  { grep -Ev '^ninja: no work to do\.$|^\[0/[0-9]+\] Re-checking globbed directories\.\.\.$' || true; } >&2
 cd "$folder"
 exec "$top/build-serve/tovra_简易网页服务器" "${args[@]}"

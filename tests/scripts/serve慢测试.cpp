@@ -1,5 +1,5 @@
 // scripts/serve.sh 真去构建（只构建服务器，第一次要十几秒，所以标着 slow）并启动：文件夹放在
-// 哪个位置、给不给都行，别的参数原样交给服务器。
+// 哪个位置、给不给都行，别的参数原样交给服务器；已经构建好时标准错误上什么也没有。
 #include "tests/scripts/serve测试工具.hpp"
 
 #include <gtest/gtest.h>
@@ -38,6 +38,7 @@ TEST(serve脚本, 文件夹在哪个位置或者不给都照样构建并提供�
       if (!起来了 && ::waitpid(号, &原始, WNOHANG) == 号) break;
     }
     ASSERT_TRUE(起来了) << 读全文件(夹 / "错");
+    if (&例 != &用例[0]) EXPECT_EQ(读全文件(夹 / "错"), "") << "已经构建好了，不该有构建的话";
     EXPECT_EQ(读全文件(夹 / "出"), "正在提供目录：" + 站点.string() + "\n请访问：http://127.0.0.1:" +
                                      std::to_string(端口) + "/\n");
     EXPECT_EQ(请求(端口, "GET /a.txt HTTP/1.1\r\n\r\n"), 答("200 OK", 纯文本, "站点里的文件\n"));

@@ -1,0 +1,23 @@
+# tovra_add_programs(<前缀> SOURCES <源文件…> LINK <库…> [OUTPUT_DIRECTORY <目录>])
+# 每个源文件做成一个可执行文件，程序名就是文件名（不带后缀）。目标名须为 ASCII：
+# <前缀>_ 加源文件相对项目根的路径的散列，不同文件夹里同名的文件也不相撞。
+# 做出的目标列在 <前缀>_TARGETS 里，调用者再逐个补上各自的东西（程序名用 OUTPUT_NAME 取）。
+function(tovra_add_programs prefix)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_DIRECTORY" "SOURCES;LINK")
+  set(made)
+  foreach(src IN LISTS arg_SOURCES)
+    get_filename_component(name ${src} NAME_WE)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    string(MD5 hash "${rel}")
+    string(SUBSTRING "${hash}" 0 10 hash)
+    set(tgt ${prefix}_${hash})
+    add_executable(${tgt} ${src})
+    target_link_libraries(${tgt} PRIVATE ${arg_LINK})
+    set_target_properties(${tgt} PROPERTIES OUTPUT_NAME "${name}")
+    if(arg_OUTPUT_DIRECTORY)
+      set_target_properties(${tgt} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY})
+    endif()
+    list(APPEND made ${tgt})
+  endforeach()
+  set(${prefix}_TARGETS ${made} PARENT_SCOPE)
+endfunction()
