@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # 检查装好的库与 Debian 包能用：把构建好的目录（默认 build/）装到一个临时前缀，在树外配置、构建、
 # 运行一个用 find_package(tovra) 的小程序（tests/安装后使用/），再用 pkg-config 编一遍；然后
-# cpack -G DEB 打包，dpkg-deb -x 解开，对着解开的库再编那个小程序，并用解开的服务器程序送一个文件。
+# cpack -G DEB 打出 tovra 与 tovra-dev，dpkg-deb -x 解开，对着解开的库再编那个小程序，并用解开的服务器
+# 程序送一个文件。是 root 时再真装一遍：dpkg -i 两个包，PATH 上的服务器送一个文件，树外的小程序对着
+# 系统里的包构建；dpkg -r 之后包里的东西一样不剩。出了什么事都在退出时卸掉、删掉临时文件夹。
 # 用法：scripts/install-check.sh [构建目录]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,12 +11,20 @@ repo=$PWD
 dir=${1:-build}
 case $dir in /*) ;; *) dir=$repo/$dir ;; esac
 [ -f "$dir/CMakeCache.txt" ] || { echo "没有构建好的目录：$dir（先跑 scripts/build.sh）" >&2; exit 1; }
-bash scripts/deps.sh pkg-config
+bash scripts/deps.sh pkg-config file curl
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$dir/CMakeCache.txt")
+[ -n "$libdir" ] || libdir=lib
 
 tmp=$(mktemp -d /tmp/tovra-install-check.XXXXXX)
 server_pid=
-cleanup() {
+installed=
+stop_server() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  server_pid=
+}
+cleanup() {
+  stop_server
+  if [ -n "$installed" ]; then dpkg -r tovra-dev tovra >/dev/null 2>&1 || true; fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -24,7 +34,7 @@ fail() { echo "安装检查失败：$*" >&2; exit 1; }
 printf '你好，世界\n' >"$tmp/输入.txt"
 expected=$'内容：你好，库\n\n字符数：6\n监听：成功'
 
-# 对着 前缀 构建并运行那个小程序：一次用 CMake 包，一次用 pkg-config
+# 对着 前缀 构建并运行那个小程序：一次用 CMake 包，一次用 pkg-config。前缀为空：系统里装好的包
 use_library() { # 名目 前缀
   local name=$1 prefix=$2 out
   rm -rf "$tmp/user-src" "$tmp/user-build"
@@ -36,7 +46,8 @@ use_library() { # 名目 前缀
   [ "$out" = "$expected" ] || fail "$name：小程序的输出不对：$out"
   # shellcheck disable=SC2046
   g++ -o "$tmp/user-pc" "$tmp/user-src/用库.cpp" \
-    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs tovra) || fail "$name：用 pkg-config 构建失败"
+    $(PKG_CONFIG_PATH="${prefix:+$prefix/$libdir/pkgconfig}" pkg-config --cflags --libs tovra) ||
+    fail "$name：用 pkg-config 构建失败"
   out=$("$tmp/user-pc" "$tmp/输入.txt") || fail "$name：pkg-config 编出的小程序以非零状态结束"
   [ "$out" = "$expected" ] || fail "$name：pkg-config 编出的小程序输出不对：$out"
   echo "$name：CMake 包与 pkg-config 都能用"
@@ -45,32 +56,78 @@ use_library() { # 名目 前缀
 cmake --install "$dir" --prefix "$tmp/prefix" >/dev/null
 use_library "装到临时前缀" "$tmp/prefix"
 
+# 服务器程序在一个临时文件夹里送一个文件，逐字节比对
+serve_one_file() { # 名目 服务器程序
+  local name=$1 server=$2
+  rm -rf "$tmp/site" && mkdir -p "$tmp/site"
+  head -c 100000 /dev/urandom >"$tmp/site/数据.bin"
+  for attempt in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 12000))
+    (cd "$tmp/site" && exec "$server" --本机 "$port") >"$tmp/server.out" 2>"$tmp/server.err" &
+    server_pid=$!
+    for _ in $(seq 50); do
+      grep -q '^请访问' "$tmp/server.out" 2>/dev/null && break
+      kill -0 "$server_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$server_pid" 2>/dev/null && break
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=
+  done
+  [ -n "$server_pid" ] || fail "$name：服务器没有启动：$(cat "$tmp/server.err")"
+  curl -s -g --max-time 10 -o "$tmp/got.bin" "http://127.0.0.1:$port/%E6%95%B0%E6%8D%AE.bin" || fail "$name：取文件失败"
+  cmp -s "$tmp/got.bin" "$tmp/site/数据.bin" || fail "$name：服务器送来的文件与原文件不同"
+  stop_server
+  echo "$name：服务器送到的文件与原文件逐字节相同"
+}
+
 (cd "$dir" && cpack -G DEB -B "$tmp/pkg" >/dev/null) || fail "cpack -G DEB 失败"
-deb=$(ls "$tmp"/pkg/*.deb)
-dpkg-deb -x "$deb" "$tmp/unpacked"
-for f in usr/bin/tovra_简易网页服务器 usr/lib/cmake/tovra/tovraConfig.cmake usr/lib/pkgconfig/tovra.pc \
-  usr/lib/libtovra_native.a usr/include/tovra/运行时支持库/原生/值.hpp; do
+server_deb=$(ls "$tmp"/pkg/tovra_*.deb)
+dev_deb=$(ls "$tmp"/pkg/tovra-dev_*.deb)
+for deb in "$server_deb" "$dev_deb"; do dpkg-deb -x "$deb" "$tmp/unpacked"; done
+for f in usr/bin/tovra_简易网页服务器 usr/share/doc/tovra/copyright usr/share/doc/tovra-dev/copyright \
+  "usr/$libdir/cmake/tovra/tovraConfig.cmake" "usr/$libdir/pkgconfig/tovra.pc" "usr/$libdir/libtovra_native.a" \
+  usr/include/tovra/运行时支持库/原生/值.hpp; do
   [ -e "$tmp/unpacked/$f" ] || fail "Debian 包里没有 /$f"
 done
+file "$tmp/unpacked/usr/bin/tovra_简易网页服务器" | grep -q ', stripped' || fail "包里的服务器程序没有去掉符号"
 use_library "解开的 Debian 包" "$tmp/unpacked/usr"
+serve_one_file "解开的 Debian 包" "$tmp/unpacked/usr/bin/tovra_简易网页服务器"
 
-# 解开的服务器程序送一个文件
-mkdir -p "$tmp/site"
-head -c 100000 /dev/urandom >"$tmp/site/数据.bin"
-for attempt in 1 2 3 4 5; do
-  port=$((20000 + RANDOM % 12000))
-  (cd "$tmp/site" && exec "$tmp/unpacked/usr/bin/tovra_简易网页服务器" --本机 "$port") >"$tmp/server.out" 2>"$tmp/server.err" &
-  server_pid=$!
-  for _ in $(seq 50); do
-    grep -q '^请访问' "$tmp/server.out" 2>/dev/null && break
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
+# 真装一遍。要 root；系统里本来就装着 tovra 时不碰它。几个检查同时跑时一个一个来。
+if [ "$(id -u)" -ne 0 ]; then
+  echo "不是 root：跳过 dpkg -i 与 dpkg -r 的检查"
+  exit 0
+fi
+if dpkg-query -W -f='${db:Status-Status}\n' tovra tovra-dev 2>/dev/null | grep -qv '^not-installed$'; then
+  echo "系统里已经装着 tovra 或 tovra-dev：跳过 dpkg -i 与 dpkg -r 的检查，不动它"
+  exit 0
+fi
+exec 9>/tmp/tovra-install-check.lock
+flock -w 300 9 || fail "等不到别的安装检查结束"
+# apt 可能正被别人用着：dpkg 的锁占着时等一会儿再试
+with_dpkg() {
+  for _ in $(seq 60); do
+    if "$@" >"$tmp/dpkg.out" 2>&1; then return 0; fi
+    grep -qi 'lock' "$tmp/dpkg.out" || { cat "$tmp/dpkg.out" >&2; return 1; }
+    sleep 2
   done
-  kill -0 "$server_pid" 2>/dev/null && break
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=
-done
-[ -n "$server_pid" ] || fail "解开的服务器没有启动：$(cat "$tmp/server.err")"
-curl -s -g --max-time 10 -o "$tmp/got.bin" "http://127.0.0.1:$port/%E6%95%B0%E6%8D%AE.bin" || fail "取文件失败"
-cmp -s "$tmp/got.bin" "$tmp/site/数据.bin" || fail "解开的服务器送来的文件与原文件不同"
-echo "解开的 Debian 包（$(basename "$deb")）：服务器送到的文件与原文件逐字节相同"
+  cat "$tmp/dpkg.out" >&2
+  return 1
+}
+installed=1
+with_dpkg dpkg -i "$server_deb" "$dev_deb" || fail "dpkg -i 失败"
+[ "$(command -v tovra_简易网页服务器)" = /usr/bin/tovra_简易网页服务器 ] ||
+  fail "装好之后 PATH 上找不到 /usr/bin/tovra_简易网页服务器"
+serve_one_file "dpkg -i 装好的包" tovra_简易网页服务器
+use_library "dpkg -i 装好的包" ""
+with_dpkg dpkg -r tovra-dev tovra || fail "dpkg -r 失败"
+installed=
+left=$(for deb in "$server_deb" "$dev_deb"; do dpkg-deb -c "$deb"; done | awk '{print substr($6, 2)}' |
+  while read -r f; do
+    if [ -d "$f" ]; then case $f in *tovra*) echo "$f" ;; esac; elif [ -e "$f" ] || [ -L "$f" ]; then echo "$f"; fi
+  done)
+[ -z "$left" ] || fail "dpkg -r 之后还留着：$left"
+dpkg-query -W -f='${db:Status-Status}\n' tovra tovra-dev 2>/dev/null | grep -qv '^not-installed$' &&
+  fail "dpkg -r 之后 dpkg 仍记着 tovra"
+echo "dpkg -i、PATH 上的服务器、树外构建、dpkg -r：都对，卸掉之后什么也没留下"
