@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "运行时支持库/原生/程序入口.hpp"
@@ -62,27 +63,35 @@ inline std::vector<std::string> 参照切字符(std::string_view 串) {
   return 字符;
 }
 
-// 按码点解码的 UTF-8 检查：算出每个码点，再查最短形式、代理区和上限；零字节也不合规。
+// 位 处按码点解出的一个 UTF-8 字符：（码点, 字节数）；不是完整的最短形式、落在代理区或超过上限时
+// 给 std::nullopt。零字节是码点 0。
+inline std::optional<std::pair<std::uint32_t, std::size_t>> 参照读码位(std::string_view 串, std::size_t 位) {
+  if (位 >= 串.size()) return std::nullopt;
+  const auto 首 = static_cast<unsigned char>(串[位]);
+  std::size_t 长;
+  std::uint32_t 码点;
+  if (首 < 0x80) 长 = 1, 码点 = 首;
+  else if ((首 & 0xE0) == 0xC0) 长 = 2, 码点 = 首 & 0x1F;
+  else if ((首 & 0xF0) == 0xE0) 长 = 3, 码点 = 首 & 0x0F;
+  else if ((首 & 0xF8) == 0xF0) 长 = 4, 码点 = 首 & 0x07;
+  else return std::nullopt;
+  if (位 + 长 > 串.size()) return std::nullopt;
+  for (std::size_t 后 = 1; 后 < 长; ++后) {
+    const auto 字节 = static_cast<unsigned char>(串[位 + 后]);
+    if (!是续字节(字节)) return std::nullopt;
+    码点 = (码点 << 6) | (字节 & 0x3F);
+  }
+  constexpr std::uint32_t 最小[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (码点 < 最小[长] || 码点 > 0x10FFFF || (码点 >= 0xD800 && 码点 <= 0xDFFF)) return std::nullopt;
+  return std::pair{码点, 长};
+}
+
+// 按码点解码的 UTF-8 检查：逐个码点解（查最短形式、代理区和上限）；零字节也不合规。
 inline bool 参照合法八位统一码(std::string_view 串) {
   for (std::size_t 位 = 0; 位 < 串.size();) {
-    const auto 首 = static_cast<unsigned char>(串[位]);
-    if (首 == 0) return false;
-    std::size_t 长;
-    std::uint32_t 码点;
-    if (首 < 0x80) 长 = 1, 码点 = 首;
-    else if ((首 & 0xE0) == 0xC0) 长 = 2, 码点 = 首 & 0x1F;
-    else if ((首 & 0xF0) == 0xE0) 长 = 3, 码点 = 首 & 0x0F;
-    else if ((首 & 0xF8) == 0xF0) 长 = 4, 码点 = 首 & 0x07;
-    else return false;
-    if (位 + 长 > 串.size()) return false;
-    for (std::size_t 后 = 1; 后 < 长; ++后) {
-      const auto 字节 = static_cast<unsigned char>(串[位 + 后]);
-      if (!是续字节(字节)) return false;
-      码点 = (码点 << 6) | (字节 & 0x3F);
-    }
-    constexpr std::uint32_t 最小[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (码点 < 最小[长] || 码点 > 0x10FFFF || (码点 >= 0xD800 && 码点 <= 0xDFFF)) return false;
-    位 += 长;
+    const auto 解 = 参照读码位(串, 位);
+    if (!解 || 解->first == 0) return false;
+    位 += 解->second;
   }
   return true;
 }

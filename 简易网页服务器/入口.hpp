@@ -28,9 +28,6 @@ namespace 细节 {
 // 分隔符的首字节是阿斯基，总在字符开头；只需再看配上的末尾之后不是续字节。
 std::size_t 找阿斯基分隔(std::string_view 分隔符, std::string_view 内容, std::size_t 起 = 0);
 
-// 按字符的开头测试，前缀全是阿斯基：后面紧跟续字节时那个字符更长，不算开头。
-bool 开头是(std::string_view 前缀, std::string_view 串);
-
 }  // namespace 细节
 
 // ——— 请求目标的解码与检查 ———

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "标准库/数据结构/字符串术.hpp"
+#include "运行时支持库/原生/字节文字.hpp"
 
 namespace 简易网页服务器::入口 {
 
@@ -26,13 +27,9 @@ std::size_t 找阿斯基分隔(std::string_view 分隔符, std::string_view 内�
   for (std::size_t 位 = 内容.find(分隔符, 起); 位 != std::string_view::npos;
        位 = 内容.find(分隔符, 位 + 1)) {
     const std::size_t 尾 = 位 + 分隔符.size();
-    if (尾 == 内容.size() || !是续字节(内容[尾])) return 位;
+    if (字节文字::是边界(内容, 尾)) return 位;
   }
   return std::string_view::npos;
-}
-
-bool 开头是(std::string_view 前缀, std::string_view 串) {
-  return 串.starts_with(前缀) && (串.size() == 前缀.size() || !是续字节(串[前缀.size()]));
 }
 
 }  // namespace 细节
@@ -90,45 +87,10 @@ std::pair<整数, 字符串> 网址百分号解码(const 字符串& 文字) {
 
 爻 是后续字节(整数 字节) { return 在闭区间(字节, 128, 191); }
 
-namespace {
-// 串 在 位 处开始的一个合规 UTF-8 序列的字节数（1–4）；那里不是合规序列的开头时给 0。
-// 无过长形式、无代理、不超过 U+10FFFF；零字节也算不合规。
-std::size_t 合法序列长度(std::string_view 串, std::size_t 位) {
-  auto 字节 = [&](std::size_t 处) { return static_cast<整数>(static_cast<unsigned char>(串[处])); };
-  const 整数 首 = 字节(位);
-  std::size_t 个数;
-  整数 次下, 次上;
-  if (在闭区间(首, 0x01, 0x7F)) {
-    return 1;
-  } else if (在闭区间(首, 0xC2, 0xDF)) {
-    个数 = 2, 次下 = 0x80, 次上 = 0xBF;
-  } else if (在闭区间(首, 0xE1, 0xEC) || 在闭区间(首, 0xEE, 0xEF)) {
-    个数 = 3, 次下 = 0x80, 次上 = 0xBF;
-  } else if (首 == 0xE0) {
-    个数 = 3, 次下 = 0xA0, 次上 = 0xBF;
-  } else if (首 == 0xED) {
-    个数 = 3, 次下 = 0x80, 次上 = 0x9F;
-  } else if (在闭区间(首, 0xF1, 0xF3)) {
-    个数 = 4, 次下 = 0x80, 次上 = 0xBF;
-  } else if (首 == 0xF0) {
-    个数 = 4, 次下 = 0x90, 次上 = 0xBF;
-  } else if (首 == 0xF4) {
-    个数 = 4, 次下 = 0x80, 次上 = 0x8F;
-  } else {
-    return 0;
-  }
-  if (位 + 个数 > 串.size()) return 0;
-  if (!在闭区间(字节(位 + 1), 次下, 次上)) return 0;
-  for (std::size_t 后 = 2; 后 < 个数; ++后)
-    if (!是后续字节(字节(位 + 后))) return 0;
-  return 个数;
-}
-}  // namespace
-
 爻 是合法八位统一码(const 字符串& 文字) {
   const std::string_view 串 = 文字.视图();
   for (std::size_t 位 = 0; 位 < 串.size();) {
-    const std::size_t 个数 = 合法序列长度(串, 位);
+    const std::size_t 个数 = 串[位] == '\0' ? 0 : 字节文字::合法序列长度(串, 位);  // 零字节合规，这里不收
     if (个数 == 0) return 阴;
     位 += 个数;
   }
@@ -137,14 +99,14 @@ std::size_t 合法序列长度(std::string_view 串, std::size_t 位) {
 
 爻 请求目标安全(const 字符串& 路径) {
   const std::string_view 串 = 路径.视图();
-  return 爻(细节::开头是("/", 串) && 串.find("..") == std::string_view::npos &&
+  return 爻(字节文字::开头是(串, "/") && 串.find("..") == std::string_view::npos &&
            串.find('\\') == std::string_view::npos);
 }
 
 字符串 请求目标转相对路径(const 字符串& 路径) {
   const std::string_view 串 = 路径.视图();
   if (串 == "/") return 字符串();
-  if (细节::开头是("/", 串)) return 路径.尾段(1);
+  if (字节文字::开头是(串, "/")) return 路径.尾段(1);
   return 路径;
 }
 
@@ -171,7 +133,7 @@ std::string_view 取请求行(std::string_view 头) {
   std::size_t 段起 = 0;
   for (std::size_t 位 = 0;; ++位) {
     const bool 到尾 = 位 == 行.size();
-    if (到尾 || (行[位] == ' ' && (位 + 1 == 行.size() || !是续字节(行[位 + 1])))) {
+    if (到尾 || 字节文字::字符是(行, 位, ' ')) {
       if (结果.段数 < 3) 结果.段[结果.段数] = 行.substr(段起, 位 - 段起);
       ++结果.段数;
       段起 = 位 + 1;
@@ -202,7 +164,7 @@ bool 日志里要转义(std::string_view 字符) {
   static constexpr char 数字[] = "0123456789abcdef";
   for (std::size_t 位 = 0; 位 < 目标.size();) {
     const auto 字节 = static_cast<unsigned char>(目标[位]);
-    std::size_t 个数 = 字节 >= 0x20 && 字节 < 0x7F ? 1 : 字节 >= 0x80 ? 合法序列长度(目标, 位) : 0;
+    std::size_t 个数 = 字节 >= 0x20 && 字节 < 0x7F ? 1 : 字节 >= 0x80 ? 字节文字::合法序列长度(目标, 位) : 0;
     if (个数 >= 2 && 日志里要转义(目标.substr(位, 个数))) 个数 = 0;
     if (个数 == 0) {
       行 += "\\x";

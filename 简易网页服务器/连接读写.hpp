@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "运行时支持库/原生/值.hpp"
+#include "运行时支持库/原生/字节文字.hpp"
 #include "标准库/网络/传输控制协议.hpp"
 
 namespace 简易网页服务器::入口 {
@@ -23,19 +22,6 @@ inline constexpr 整数 等待毫秒 = 5000;
 using 时钟 = std::chrono::steady_clock;
 
 namespace 细节 {
-
-// 各段依次连成一个字符串，只分配一次。
-inline 字符串 连(std::initializer_list<std::string_view> 各段) {
-  std::size_t 总 = 0;
-  for (auto 段 : 各段) 总 += 段.size();
-  串缓冲 缓冲(总);
-  char* 写处 = 缓冲.数据();
-  for (auto 段 : 各段) {
-    if (!段.empty()) std::memcpy(写处, 段.data(), 段.size());
-    写处 += 段.size();
-  }
-  return std::move(缓冲).成字符串(总);
-}
 
 // 从 位置 起把 内容 写完；写不动、等不到、对端走了都悄悄停下，什么也不报。
 template <class 串, class 写函数>
@@ -109,13 +95,13 @@ inline std::pair<整数, 字符串> 读取请求头(标准库::网络::传输控
           case 操作结果情况::暂需等待: return {408, 字符串("读取请求超时")};
           case 操作结果情况::连接已关闭: return {400, 字符串("连接提前关闭")};
           case 操作结果情况::操作失败:
-            return {400, 细节::连({"等待请求失败：", 网::错误消息(等.状态()).视图()})};
+            return {400, 字节文字::连成({"等待请求失败：", 网::错误消息(等.状态()).视图()})};
         }
         continue;
       }
       case 操作结果情况::连接已关闭: return {400, 字符串("连接提前关闭")};
       case 操作结果情况::操作失败:
-        return {400, 细节::连({"读取请求失败：", 网::错误消息(读.状态()).视图()})};
+        return {400, 字节文字::连成({"读取请求失败：", 网::错误消息(读.状态()).视图()})};
     }
   }
 }

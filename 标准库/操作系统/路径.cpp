@@ -1,7 +1,8 @@
 #include "标准库/操作系统/路径.hpp"
 
-#include <cstring>
 #include <string_view>
+
+#include "运行时支持库/原生/字节文字.hpp"
 
 namespace 标准库::操作系统::路径 {
 
@@ -9,16 +10,7 @@ namespace {
 
 // 按字节走，守字符的规矩：一个字符是首字节加其后的续字节，
 // 所以 "/" 后面跟着续字节时，那个字符不是分隔符。
-
-// 串在字节位置“位”上的字符是否恰为单字节字符“符”。
-bool 字符是(std::string_view 串, std::size_t 位, char 符) {
-  return 位 < 串.size() && 串[位] == 符 && (位 + 1 == 串.size() || !是续字节(串[位 + 1]));
-}
-
-// 按字符比较的开头测试；前缀全是 ASCII。
-bool 开头是(std::string_view 串, std::string_view 前缀) {
-  return 串.starts_with(前缀) && (串.size() == 前缀.size() || !是续字节(串[前缀.size()]));
-}
+using 字节文字::字符是;
 
 char 分隔字节() { return 路径分隔符.视图()[0]; }
 
@@ -28,16 +20,6 @@ std::size_t 最后分隔符(std::string_view 串) {
   for (std::size_t 位 = 串.size(); 位 > 0; --位)
     if (字符是(串, 位 - 1, 符)) return 位 - 1;
   return std::string_view::npos;
-}
-
-字符串 拼成(std::string_view 甲, std::string_view 中, std::string_view 乙) {
-  串缓冲 缓冲(甲.size() + 中.size() + 乙.size());
-  char* 写处 = 缓冲.数据();
-  for (std::string_view 段 : {甲, 中, 乙}) {
-    if (!段.empty()) std::memcpy(写处, 段.data(), 段.size());
-    写处 += 段.size();
-  }
-  return std::move(缓冲).成字符串(甲.size() + 中.size() + 乙.size());
 }
 
 }  // namespace
@@ -56,9 +38,9 @@ void 初始化() {}  // 分隔符是编译期常量，无事可做
   const bool 后以分隔符开头 = 字符是(后, 0, 符);
   if (!甲.为空() && 甲.视图().back() == 符) {
     if (后以分隔符开头) 后.remove_prefix(1);
-    return 拼成(甲.视图(), {}, 后);
+    return 字节文字::连成({甲.视图(), 后});
   }
-  return 拼成(甲.视图(), 后以分隔符开头 ? std::string_view() : 分隔, 后);
+  return 字节文字::连成({甲.视图(), 后以分隔符开头 ? std::string_view() : 分隔, 后});
 }
 
 字符串 获取文件夹名(const 字符串& 路径) {
@@ -77,10 +59,9 @@ void 初始化() {}  // 分隔符是编译期常量，无事可做
   std::string_view 串 = 路径.视图();
   if (串.empty()) return 阴;
   if (字符是(串, 0, '/')) return 阳;
-  std::size_t 第二 = 1;  // 第一个字符可以是多字节的
-  while (第二 < 串.size() && 是续字节(串[第二])) ++第二;
+  const std::size_t 第二 = 字节文字::下一边界(串, 0);  // 第一个字符可以是多字节的
   if (字符是(串, 第二, ':') && 字符是(串, 第二 + 1, '/')) return 阳;
-  return 爻(开头是(串, "file://"));
+  return 爻(字节文字::开头是(串, "file://"));
 }
 
 }  // namespace 标准库::操作系统::路径

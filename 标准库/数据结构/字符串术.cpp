@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "标准库/语言核心/异常.hpp"
+#include "运行时支持库/原生/字节文字.hpp"
 #include "运行时支持库/原生/运行时栈.hpp"
 
 namespace 标准库::数据结构::字符串术 {
@@ -21,10 +22,8 @@ namespace {
 
 constexpr std::size_t 无 = std::string_view::npos;
 
-// 位置是字符边界：开头、串尾或首字节处。
-inline bool 是边界(std::string_view 串, std::size_t 位置) {
-  return 位置 == 0 || 位置 >= 串.size() || !是续字节(串[位置]);
-}
+using 字节文字::下一边界;
+using 字节文字::是边界;
 
 inline std::uint64_t 读八字节(const char* 处) {
   std::uint64_t 字;
@@ -106,8 +105,7 @@ struct 走到 {
 可选值<std::size_t> 后退字符(std::string_view 串, std::size_t 位置, std::uint64_t 步数) {
   for (; 步数 > 0; --步数) {
     if (位置 == 0) return 可无;
-    --位置;
-    while (位置 > 0 && 是续字节(串[位置])) --位置;
+    位置 = 字节文字::前一边界(串, 位置);
   }
   return 可有(位置);
 }
@@ -193,12 +191,6 @@ class 对齐查找 {
 
 [[noreturn]] void 索引异常() { 发生事故("索引异常"); }
 
-// 把一个字符的写法接到 文字 后面；位置 为边界，返回下一个边界。
-std::size_t 下一边界(std::string_view 串, std::size_t 位置) {
-  std::size_t 位 = 位置 + 1;
-  while (位 < 串.size() && 是续字节(串[位])) ++位;
-  return 位;
-}
 
 }  // namespace
 
@@ -245,8 +237,7 @@ void 初始化() {}  // 各常量都是编译期常量，无事可做
 爻 是子字符串吗(const 字符串& 部分, const 字符串& 整体) { return Tovra_是子字符串(部分, 整体); }
 
 爻 串开头是它吗(const 字符串& 前缀, const 字符串& 串) {
-  const std::string_view 缀 = 前缀.视图(), 字节 = 串.视图();
-  return 爻(字节.starts_with(缀) && 是边界(字节, 缀.size()));
+  return 爻(字节文字::开头是(串.视图(), 前缀.视图()));
 }
 
 爻 串结尾是它吗(const 字符串& 后缀, const 字符串& 串) {

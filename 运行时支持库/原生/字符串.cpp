@@ -2,35 +2,17 @@
 
 #include <locale.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
+
+#include "运行时支持库/原生/字节文字.hpp"
 
 namespace {
 
 using 运行时::串全长上限;
-
-// 从 起 开始，跳过紧随其后的续字节，给出下一个非续字节的位置（或串尾）。
-std::size_t 续字节之后(std::string_view 串, std::size_t 起) {
-  while (起 < 串.size() && 是续字节(串[起])) ++起;
-  return 起;
-}
-
-// 新值：两段字节连在一起。长度已由调用者查过。
-template <class 值>
-值 连成(std::string_view 甲, std::string_view 乙) {
-  串缓冲 缓冲(甲.size() + 乙.size());
-  if (!甲.empty()) std::memcpy(缓冲.数据(), 甲.data(), 甲.size());
-  if (!乙.empty()) std::memcpy(缓冲.数据() + 甲.size(), 乙.data(), 乙.size());
-  if constexpr (std::is_same_v<值, 字节串>)
-    return std::move(缓冲).成字节串(甲.size() + 乙.size());
-  else
-    return std::move(缓冲).成字符串(甲.size() + 乙.size());
-}
 
 void 查拼接长度(std::uint64_t 总长, const char* 溢出消息) {
   if (总长 > 串全长上限) 报错并中止(溢出消息);
@@ -52,7 +34,7 @@ template <class 数>
 
 字符串 Tovra_字符串拼接(const 字符串& 甲, const 字符串& 乙) {
   查拼接长度(甲.大小() + std::uint64_t{乙.大小()}, "字符串拼接结果超过运行时长度上限");
-  return 连成<字符串>(甲.视图(), 乙.视图());
+  return 字节文字::连成({甲.视图(), 乙.视图()});
 }
 
 爻 Tovra_字符串相等(const 字符串& 甲, const 字符串& 乙) { return 爻(甲.视图() == 乙.视图()); }
@@ -89,23 +71,19 @@ template <class 数>
 字符串 Tovra_字符串获取字节序数当前字符(const 字符串& 串, 整数 序数) {
   if (序数 < 0 || 序数 >= 串.字节长度()) 报错并中止("取 UTF-8 字符：序数越界");
   const auto 起 = static_cast<std::size_t>(序数);
-  const std::size_t 止 = 续字节之后(串.视图(), 起 + 1);
+  const std::size_t 止 = 字节文字::下一边界(串.视图(), 起);
   return 字符串::复制(串.视图().substr(起, 止 - 起));
 }
 
 std::pair<字符串数组, 整数> Tovra_获取通字符(const 字符串& 串) {
   const std::string_view 字节 = 串.视图();
   // 开头的续字节前面没有首字节可依附，自成一个元素，好让每个字节都有归属。
-  const std::size_t 开头续字节 = 续字节之后(字节, 0);
-  std::size_t 个数 = 开头续字节 > 0 ? 1 : 0;
-  for (std::size_t 位 = 开头续字节; 位 < 字节.size(); ++位)
-    if (!是续字节(字节[位])) ++个数;
-
+  std::size_t 个数 = 0;
+  for (std::size_t 起 = 0; 起 < 字节.size(); 起 = 字节文字::下一边界(字节, 起)) ++个数;
   字符串数组 各字符;
   各字符.reserve(个数);
-  if (开头续字节 > 0) 各字符.push_back(字符串::复制(字节.substr(0, 开头续字节)));
-  for (std::size_t 起 = 开头续字节; 起 < 字节.size();) {
-    const std::size_t 止 = 续字节之后(字节, 起 + 1);
+  for (std::size_t 起 = 0; 起 < 字节.size();) {
+    const std::size_t 止 = 字节文字::下一边界(字节, 起);
     各字符.push_back(字符串::复制(字节.substr(起, 止 - 起)));
     起 = 止;
   }
@@ -119,14 +97,7 @@ std::pair<字符串数组, 整数> Tovra_获取通字符(const 字符串& 串) {
     if (总长 > 串全长上限) 报错并中止("通字符拼接结果超过运行时长度上限");
   }
   if (总长 == 串全长上限) 报错并中止("字节串长度超过运行时上限");
-  串缓冲 缓冲(总长);
-  char* 写处 = 缓冲.数据();
-  for (const 字符串& 串 : 各串) {
-    const std::string_view 段 = 串.视图();
-    if (!段.empty()) std::memcpy(写处, 段.data(), 段.size());
-    写处 += 段.size();
-  }
-  return std::move(缓冲).成字符串(总长);
+  return 字节文字::连成(各串);
 }
 
 字节串 Tovra_字节串_空() { return 串缓冲(0).成字节串(0); }
@@ -148,7 +119,7 @@ std::pair<字符串数组, 整数> Tovra_获取通字符(const 字符串& 串) {
 
 字节串 Tovra_字节串_拼接(const 字节串& 甲, const 字节串& 乙) {
   查拼接长度(甲.大小() + std::uint64_t{乙.大小()}, "拼接字节串：结果长度超过运行时上限");
-  return 连成<字节串>(甲.视图(), 乙.视图());
+  return 字节文字::连成<字节串>({甲.视图(), 乙.视图()});
 }
 
 // 整数运算在无符号数上做，回绕而无未定义行为。

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "运行时支持库/原生/字节文字.hpp"
+
 #ifdef TOVRA_HAVE_ICU
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
@@ -144,19 +146,13 @@ std::size_t 段尾(std::string_view 文字, std::size_t 起, std::size_t 止, st
 
 // 从 起 往前数 个数 个字符，给出最前一个的首字节处（不到串头）。
 std::size_t 前几个字符处(std::string_view 文字, std::size_t 起, int32_t 个数) {
-  for (; 个数 > 0 && 起 > 0; --个数) {
-    --起;
-    while (起 > 0 && 是续字节(文字, 起)) --起;
-  }
+  for (; 个数 > 0 && 起 > 0; --个数) 起 = 字节文字::前一边界(文字, 起);
   return 起;
 }
 
 // 从 止 往后数 个数 个字符，给出其后一个字节处（不过串尾）。
 std::size_t 后几个字符处(std::string_view 文字, std::size_t 止, int32_t 个数) {
-  for (; 个数 > 0 && 止 < 文字.size(); --个数) {
-    ++止;
-    while (是续字节(文字, 止)) ++止;
-  }
+  for (; 个数 > 0 && 止 < 文字.size(); --个数) 止 = 字节文字::下一边界(文字, 止);
   return 止;
 }
 
@@ -281,37 +277,7 @@ class 汉字表 {
 
 汉字表 字表;
 
-// 一个 UTF-8 字符的码位与字节数；不是完整合法的字符时（含过长的编码与代理码位）码位为 不是字符。
-constexpr char32_t 不是字符 = 0xFFFFFFFF;
-struct 码与长 {
-  char32_t 码;
-  std::size_t 长;
-};
-
-码与长 读码位(std::string_view 文字, std::size_t 位) {
-  if (位 >= 文字.size()) return {不是字符, 0};
-  const auto 首 = static_cast<unsigned char>(文字[位]);
-  if (首 < 0x80) return {首, 1};
-  std::size_t 长;
-  char32_t 码, 最小;
-  if (首 >= 0xC2 && 首 <= 0xDF) {
-    长 = 2, 码 = 首 & 0x1Fu, 最小 = 0x80;
-  } else if (首 >= 0xE0 && 首 <= 0xEF) {
-    长 = 3, 码 = 首 & 0x0Fu, 最小 = 0x800;
-  } else if (首 >= 0xF0 && 首 <= 0xF4) {
-    长 = 4, 码 = 首 & 0x07u, 最小 = 0x10000;
-  } else {
-    return {不是字符, 1};
-  }
-  if (文字.size() - 位 < 长) return {不是字符, 1};
-  for (std::size_t 第 = 1; 第 < 长; ++第) {
-    const auto 续 = static_cast<unsigned char>(文字[位 + 第]);
-    if ((续 & 0xC0) != 0x80) return {不是字符, 1};
-    码 = 码 << 6 | (续 & 0x3Fu);
-  }
-  if (码 < 最小 || 码 > 0x10FFFF || (码 >= 0xD800 && 码 <= 0xDFFF)) return {不是字符, 1};
-  return {码, 长};
-}
+using 字节文字::读码位;
 
 // 服务转写后只剩不是字母数字的字符、且至少剩一个的标点与空白（除阿斯基的以外）：
 // 间隔号、一般标点 U+2010–U+2027、中文标点、全角与半角的标点。
