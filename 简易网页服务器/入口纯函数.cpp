@@ -225,12 +225,8 @@ std::size_t 响应头长度(const 十进制& 状态, std::string_view 原因, st
 
 char* 写响应头(char* 处, const 十进制& 状态, std::string_view 原因, std::string_view 种类,
                const 十进制& 长度) {
-  for (std::string_view 段 : {std::string_view("HTTP/1.1 "), 状态.视图(), std::string_view(" "),
-                              原因, 头第二至四行前, 种类, 长度行前, 长度.视图(), 头尾}) {
-    if (!段.empty()) std::memcpy(处, 段.data(), 段.size());
-    处 += 段.size();
-  }
-  return 处;
+  return 字节文字::写各段(
+      处, {"HTTP/1.1 ", 状态.视图(), " ", 原因, 头第二至四行前, 种类, 长度行前, 长度.视图(), 头尾});
 }
 }  // namespace 细节
 

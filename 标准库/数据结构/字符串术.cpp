@@ -273,16 +273,11 @@ void 初始化() {}  // 各常量都是编译期常量，无事可做
   串缓冲 缓冲(static_cast<std::uint64_t>(总长));
   char* 写 = 缓冲.数据();
   std::size_t 读 = 0;
-  const auto 写入 = [&写](std::string_view 段) {
-    if (!段.empty()) std::memcpy(写, 段.data(), 段.size());
-    写 += 段.size();
-  };
   for (const std::uint32_t 起 : 各处) {
-    写入(字节.substr(读, 起 - 读));
-    写入(换);
+    写 = 字节文字::写各段(写, {字节.substr(读, 起 - 读), 换});
     读 = 起 + 找.size();
   }
-  写入(字节.substr(读));
+  字节文字::写各段(写, {字节.substr(读)});
   return std::move(缓冲).成字符串(static_cast<std::uint64_t>(总长));
 }
 

@@ -92,23 +92,33 @@ namespace 细节 {
 inline std::string_view 视图(std::string_view 段) noexcept { return 段; }
 inline std::string_view 视图(const 字符串& 段) noexcept { return 段.视图(); }
 
+template <class 段序列>
+char* 写各段(char* 处, const 段序列& 各段) noexcept {
+  for (const auto& 段 : 各段) {
+    const std::string_view 字节 = 视图(段);
+    if (!字节.empty()) std::memcpy(处, 字节.data(), 字节.size());  // 空段的指针可以是空的
+    处 += 字节.size();
+  }
+  return 处;
+}
+
 template <class 值, class 段序列>
 值 连成(const 段序列& 各段) {
   std::uint64_t 总 = 0;
   for (const auto& 段 : 各段) 总 += 视图(段).size();
   串缓冲 缓冲(总);
-  char* 写处 = 缓冲.数据();
-  for (const auto& 段 : 各段) {
-    const std::string_view 字节 = 视图(段);
-    if (!字节.empty()) std::memcpy(写处, 字节.data(), 字节.size());
-    写处 += 字节.size();
-  }
+  写各段(缓冲.数据(), 各段);
   if constexpr (std::is_same_v<值, 字节串>)
     return std::move(缓冲).成字节串(总);
   else
     return std::move(缓冲).成字符串(总);
 }
 }  // namespace 细节
+
+// 把各段依次写到 处（那里须有各段总长那么多字节），给出写完之后的位置。
+inline char* 写各段(char* 处, std::initializer_list<std::string_view> 各段) noexcept {
+  return 细节::写各段(处, 各段);
+}
 
 // 各段依次连成一个新值（字符串 或 字节串），只分配一次。
 // 总长超过串的长度上限时以“字节串长度超过运行时上限”中止。

@@ -89,6 +89,9 @@ TEST(字节文字, 连成一个新值) {
   EXPECT_EQ(连成({}).视图(), "");
   const 字符串 各段[] = {原, 字符串("-"), 原};
   EXPECT_EQ(连成(各段).视图(), "甲乙-甲乙");
+  char 处[8] = "xxxxxxx";
+  EXPECT_EQ(写各段(处, {"ab", "", "c"}), 处 + 3);
+  EXPECT_EQ(std::string_view(处), "abcxxxx");
 }
 
 }  // namespace
