@@ -43,6 +43,15 @@ std::pair<整数, std::size_t> 输入读者::读入(char* 目的, std::size_t �
   return {0, static_cast<std::size_t>(数)};
 }
 
+void 输入读者::退回(const char* 字节, std::size_t 数) {
+  if (起_ < 数) {  // 是直接读进来的：缓冲这时是空的，放在它的开头
+    if (!缓冲_) 缓冲_ = std::make_unique<char[]>(缓冲大小);
+    起_ = 止_ = 数;
+  }
+  起_ -= 数;
+  std::memmove(缓冲_.get() + 起_, 字节, 数);
+}
+
 bool 输入读者::很快可读(int 毫秒) {
   if (起_ < 止_) return true;
   pollfd 项{描述符_, POLLIN, 0};
@@ -97,6 +106,13 @@ std::pair<整数, 字符串> 输入读者::读按键() {
   for (std::size_t 还要 = 宣告的续字节数(键[0]); 还要 > 0;) {
     auto [这次, 到] = 读入(键 + 有, 还要);
     if (这次 != 0) break;  // 输入尽了：到已到的为止
+    // 不是续字节的那个字节不属于这个字符：键到它之前为止，它和它后面读到的留给下一个键。
+    const std::size_t 续 = static_cast<std::size_t>(std::find_if_not(键 + 有, 键 + 有 + 到, 是续字节) - (键 + 有));
+    if (续 < 到) {
+      退回(键 + 有 + 续, 到 - 续);
+      有 += 续;
+      break;
+    }
     有 += 到;
     还要 -= 到;
   }
