@@ -169,25 +169,66 @@ bool 接上UTF16(icu::UnicodeString& 文, std::string_view 文字, std::size_t �
   return U_SUCCESS(状态);
 }
 
-// 把 [起, 止) 一段一段地转成 UTF-16、交给服务转写、筛出字母数字。每段前后带上原文里紧挨着的
-// 几个字符作上下文，服务只看不改：音节之间的空格要看前一个字符，有的字的读音要看后一两个字符。
+// 文 里是上文（转写过的文字）：接上原文 [起, 尾) 交给服务转写，尾 之后的 上下文字符数 个原文字符
+// 作下文，服务只看不改（有的字的读音要看后一两个字符）。之后 文 是上文加这一段的转写结果；
+// 给出结果在 文 里的起处，失败（不是合法的 UTF-8、服务没要到内存）给 −1。
+int32_t 转写一段(const icu::Transliterator& 服务, icu::UnicodeString& 文, std::string_view 文字, std::size_t 起,
+             std::size_t 尾, int32_t 上下文字符数) {
+  const int32_t 上文长 = 文.length();
+  if (!接上UTF16(文, 文字, 起, 尾)) return -1;
+  const int32_t 段长 = 文.length();
+  if (!接上UTF16(文, 文字, 尾, 后几个字符处(文字, 尾, 上下文字符数))) return -1;
+  UTransPosition 位{0, 文.length(), 上文长, 段长};
+  服务.filteredTransliterate(文, 位, false);
+  if (文.isBogus()) return -1;
+  文.truncate(位.limit);
+  return 上文长;
+}
+
+// 在 切 处分段是否与不分一样：切口前后各取几个字符，整个转写一次，与在 切 处分成两段转写的比。
+// 多级的服务里，后一级看到的下文还是原文，不是前一级转写过的（假名的 n 要看下一个音，泰文要按词
+// 断开，天城文的元音符号属于前一个辅音），这样的切口两边给的就不一样。
+bool 切口可靠(const icu::Transliterator& 服务, std::string_view 文字, std::size_t 切, int32_t 上下文字符数) {
+  constexpr int32_t 窗 = 12;
+  const std::size_t 左 = 前几个字符处(文字, 切, 窗), 右 = 后几个字符处(文字, 切, 窗);
+  icu::UnicodeString 整, 分;
+  return 转写一段(服务, 整, 文字, 左, 右, 上下文字符数) == 0 && 转写一段(服务, 分, 文字, 左, 切, 上下文字符数) == 0 &&
+         转写一段(服务, 分, 文字, 切, 右, 上下文字符数) >= 0 && 整 == 分;
+}
+
+// 段尾 给的切口不在空白、标点之后又不可靠时往前一个字符一个字符地找可靠的（至多 64 个），都不可靠就用原来的。
+std::size_t 可靠段尾(const icu::Transliterator& 服务, std::string_view 文字, std::size_t 起, std::size_t 止,
+                 std::size_t 块长, int32_t 上下文字符数) {
+  const std::size_t 尾 = 段尾(文字, 起, 止, 块长);
+  if (尾 >= 止 || 可断于其后(文字, 前几个字符处(文字, 尾, 1))) return 尾;  // 断在空白、标点之后
+  std::size_t 切 = 尾;
+  for (int 试 = 0; 试 < 64 && 切 > 起; ++试) {
+    if (切口可靠(服务, 文字, 切, 上下文字符数)) return 切;
+    切 = 前几个字符处(文字, 切, 1);
+  }
+  return 尾;
+}
+
+// 把 [起, 止) 一段一段地转成 UTF-16、交给服务转写、筛出字母数字。第一段的上文是原文里紧挨着的
+// 几个字符；此后每段的上文是上一段转写出来的末尾，正如整段一次转写时服务在这里看到的（它从前往后
+// 转，走到这里时前面已是转写过的文字）：音节之间要不要分隔（韩文的 ag-ag）由它照样定下。切口选在
+// 两边转写得与不分一样的地方。所以不论从哪里开始分段，结果都与整段一次转写的相同。
 // 任何一步失败给 false，由调用方改用后备。
 bool 用服务转写(const icu::Transliterator& 服务, std::string_view 文字, std::size_t 起, std::size_t 止,
            std::size_t 块长, 拉丁结果& 结果) {
   const int32_t 上下文字符数 = std::max(2, 服务.getMaximumContextLength());
   icu::UnicodeString 文;
+  if (!接上UTF16(文, 文字, 前几个字符处(文字, 起, 上下文字符数), 起)) return false;
   while (起 < 止) {
-    const std::size_t 尾 = 段尾(文字, 起, 止, 块长);
-    文.remove();
-    if (!接上UTF16(文, 文字, 前几个字符处(文字, 起, 上下文字符数), 起)) return false;
-    const int32_t 上文长 = 文.length();
-    if (!接上UTF16(文, 文字, 起, 尾)) return false;  // 不是合法的 UTF-8
-    const int32_t 段长 = 文.length();
-    if (!接上UTF16(文, 文字, 尾, 后几个字符处(文字, 尾, 上下文字符数))) return false;
-    UTransPosition 位{0, 文.length(), 上文长, 段长};
-    服务.filteredTransliterate(文, 位, false);
-    if (文.isBogus()) return false;  // 服务内部没要到内存
-    结果.收(文.getBuffer() + 上文长, static_cast<std::size_t>(位.limit - 上文长));
+    const std::size_t 尾 = 可靠段尾(服务, 文字, 起, 止, 块长, 上下文字符数);
+    // 上文只留最后 上下文字符数 个字符（按单元数留宽一倍，代理对也够）。
+    if (int32_t 去掉 = 文.length() - 2 * 上下文字符数; 去掉 > 0) {
+      if (U16_IS_TRAIL(文[去掉]) && U16_IS_LEAD(文[去掉 - 1])) --去掉;
+      文.remove(0, 去掉);
+    }
+    const int32_t 出处 = 转写一段(服务, 文, 文字, 起, 尾, 上下文字符数);
+    if (出处 < 0) return false;
+    结果.收(文.getBuffer() + 出处, static_cast<std::size_t>(文.length() - 出处));
     起 = 尾;
   }
   return true;
