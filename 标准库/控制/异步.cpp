@@ -1,5 +1,6 @@
 #include "标准库/控制/异步.hpp"
 
+#include <unordered_map>
 #include <vector>
 
 #include "标准库/数据结构/多态列.hpp"
@@ -196,9 +197,96 @@ void 限时让出(整数 超时毫秒) {
   if (多路等待一轮(超时毫秒) != 0) 发生事故("限时输入输出等待失败");
 }
 
+// ── 协程 ──
+
+namespace {
+
+// co_await 着还没完成的任务的协程，按任务的状态格找；任务完成时排进队列。
+std::unordered_map<const void*, std::vector<待调度任务>>* 等任务的协程 = nullptr;
+
+// 恢复一次协程；它体里没接住的事故（经 unhandled_exception 再抛到这里）记进它的 失败。
+[[gnu::noinline]] void 恢复一次(细节::协程承诺基* 协) {
+  语言核心::异常::内建尝试运行(std::pair([协] { 协->柄.resume(); },
+                                          [协](const 异常值& 值) { 协->失败.emplace(值); }));
+}
+
+// 从 协 起恢复，一直到这条链挂起在外面的等待上或根协程完结。co_await 协程不在栈上往下嵌套：
+// 子协程由这个循环接着恢复，完结了再回到它的上层，所以一百万层的链也只用这一帧。
+void 驱动(细节::协程承诺基* 协) {
+  while (协) {
+    恢复一次(协);
+    if (!协->柄.done()) {
+      协 = std::exchange(细节::下一个协程, nullptr);
+    } else if (协->上层) {
+      协 = 协->上层;
+    } else {
+      协->任务->根完结();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+细节::协程承诺基* 细节::下一个协程 = nullptr;
+
+字符串 细节::撤销消息() { return 字符串("等待的连接已被关闭"); }
+
+void 细节::协程运行器::运行() {
+  等待点* 点 = std::exchange(待恢复, nullptr);
+  if (!点) return;
+  if (点->再试 && !点->再试(点)) return;
+  驱动(点->协程);
+}
+
+void 细节::协程运行器::撤销() {
+  if (!待恢复) return;
+  待恢复->已撤销 = true;
+  加入调度队列(待调度任务(this));
+}
+
+void 细节::挂起等待(整数 描述符, 整数 关注, 等待点& 点) {
+  协程运行器* 任务 = 点.协程->任务;
+  注册输入输出等待(描述符, 关注, 待调度任务(任务));
+  任务->待恢复 = &点;
+}
+
+void 细节::挂起等任务(const void* 状态, 等待点& 点) {
+  协程运行器* 任务 = 点.协程->任务;
+  (*等任务的协程)[状态].push_back(待调度任务(任务));
+  任务->待恢复 = &点;
+}
+
+void 细节::任务完成了(const void* 状态) {
+  if (!等任务的协程 || 等任务的协程->empty()) return;
+  const auto 位 = 等任务的协程->find(状态);
+  if (位 == 等任务的协程->end()) return;
+  std::vector<待调度任务> 们 = std::move(位->second);
+  等任务的协程->erase(位);
+  for (待调度任务& 任务 : 们) 加入调度队列(std::move(任务));
+}
+
+void 撤销输入输出等待(整数 描述符) {
+  std::vector<待调度任务> 撤下;
+  std::vector<输入输出等待项> 留下;
+  for (const 输入输出等待项& 项 : *输入输出等待项们) {
+    if (项.描述符() == 描述符)
+      撤下.push_back(项.任务());
+    else
+      留下.push_back(项);
+  }
+  if (撤下.empty()) return;
+  *输入输出等待项们 = 列<输入输出等待项>::从向量(std::move(留下));
+  for (const 待调度任务& 任务 : 撤下) 任务.运行器().撤销();
+}
+
 void 初始化() {
   调度队列 = 新格<调度队列内容>();
   输入输出等待项们 = 新格<列<输入输出等待项>>();
+  static std::unordered_map<const void*, std::vector<待调度任务>> 表;
+  表.clear();
+  等任务的协程 = &表;
+  细节::下一个协程 = nullptr;
 }
 
 }  // namespace 标准库::控制::异步

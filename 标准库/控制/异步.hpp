@@ -5,8 +5,10 @@
 // 栈快用尽时（见 栈保留字节数）等待不再往下嵌套，而是发生事故“异步等待嵌套过深”。
 #pragma once
 
+#include <coroutine>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -115,6 +117,9 @@ class 运行器 {
   // 运行() 里发生的事故：任务类的运行器把它存进任务的状态，答真；
   // 默认答假，事故由调度器照样发生给外面。
   virtual bool 失败(const 字符串&) { return false; }
+  // 它等着的描述符被库关掉了：等待项已经拿走，不会再因就绪而跑。任务类的运行器以失败结束任务，
+  // 协程的运行器带着“已撤销”恢复协程；默认什么也不做（只是不再跑）。
+  virtual void 撤销() {}
   std::uint64_t 计数 = 0;
 };
 
@@ -237,6 +242,12 @@ template <class T>
 // 推动调度器，直到 状态 是任务成功或任务失败。
 void 等到完成(const void* 状态, 异步任务状态情况 (*读)(const void*));
 
+// 状态格 状态 成了任务成功或任务失败：co_await 着它的协程排进队列。
+void 任务完成了(const void* 状态);
+
+// 等待项被撤销的任务以此失败。
+[[gnu::noinline]] 字符串 撤销消息();
+
 // 派生的任务：跑一次，把结果存进状态格；事故的消息由 失败 存进去。
 template <class T, class 操作>
 class 一次运行器 final : public 运行器 {
@@ -256,12 +267,16 @@ class 一次运行器 final : public 运行器 {
   }
   bool 失败(const 字符串& 消息) override {
     *格_ = 异步任务状态<T>::任务失败(消息);
+    任务完成了(格_.get());
     return true;
   }
 
  private:
   [[gnu::noinline]] void 存(异步任务状态<T> (*状态)()) { *格_ = 状态(); }
-  [[gnu::noinline]] void 成功(T 结果) { *格_ = 异步任务状态<T>::任务成功(std::move(结果)); }
+  [[gnu::noinline]] void 成功(T 结果) {
+    *格_ = 异步任务状态<T>::任务成功(std::move(结果));
+    任务完成了(格_.get());
+  }
   可变格<异步任务状态<T>> 格_;
   操作 操_;
 };
@@ -274,8 +289,10 @@ class 可等待运行器 final : public 运行器 {
   void 运行() override;
   bool 失败(const 字符串& 消息) override {
     *格_ = 异步任务状态<T>::任务失败(消息);
+    任务完成了(格_.get());
     return true;
   }
+  void 撤销() override { (void)失败(撤销消息()); }
 
  private:
   可变格<异步任务状态<T>> 格_;
@@ -291,9 +308,10 @@ void 细节::可等待运行器<T, 操作>::运行() {
     if constexpr (std::is_invocable_v<操作&>) return 操_();
     else return 操_(单元{});
   }();
-  if (步.情况() == 异步步骤情况::异步步骤完成)
+  if (步.情况() == 异步步骤情况::异步步骤完成) {
     *格_ = 异步任务状态<T>::任务成功(步.结果());
-  else
+    任务完成了(格_.get());
+  } else
     注册输入输出等待(步.描述符(), 步.关注(), 待调度任务(this));
 }
 
@@ -355,6 +373,211 @@ template <class 操作>
 细节::任务结果类<操作> 运行(操作 操) {
   return 等待(派生(std::move(操)));
 }
+
+// ── 协程：并发的活写成直的 ──
+// 每个连接一个协程：读、写、循环，从上往下读得懂。co_await 挂起协程而不嵌套调度器；
+// 协程由 派生协程 做成一个普通的异步任务，跑在同一个调度队列与同一些等待项上。
+
+template <class T>
+class 协程;
+
+namespace 细节 {
+
+class 协程运行器;
+
+// 协程帧里与结果类型无关的部分。
+struct 协程承诺基 {
+  std::coroutine_handle<> 柄;
+  协程承诺基* 上层 = nullptr;    // co_await 着它的协程；根协程为空
+  协程运行器* 任务 = nullptr;    // 这条协程链所属的任务
+  std::optional<异常值> 失败;     // 体里发生而没接住的事故
+};
+
+// 协程挂起处交给调度器的恢复点。就绪、到时或撤销之后，任务的运行器先调 再试（为空就不调）：
+// 答真才恢复协程，答假时它已经重新登记了等待。
+struct 等待点 {
+  协程承诺基* 协程 = nullptr;
+  bool (*再试)(等待点*) = nullptr;
+  bool 已撤销 = false;
+};
+
+// 派生协程的任务背后的运行器：每跑一次恢复挂在 待恢复 上的协程，一直跑到它再挂起或根协程完结。
+class 协程运行器 : public 运行器 {
+ public:
+  void 运行() override;
+  void 撤销() override;
+  // 根协程完结（成功或失败）：存进任务的状态并放掉协程帧。
+  virtual void 根完结() = 0;
+  等待点* 待恢复 = nullptr;
+};
+
+// co_await 一个协程时设下：驱动循环接着恢复的协程。
+extern 协程承诺基* 下一个协程;
+
+// 把 点 上的协程挂起，等 描述符 就绪（关注 1 可读、2 可写、3 两者之一）；
+// 登记的是它所属任务的运行器，就绪后排进队列。
+void 挂起等待(整数 描述符, 整数 关注, 等待点& 点);
+// 把 点 上的协程挂起，等状态格 状态 的任务完成。
+void 挂起等任务(const void* 状态, 等待点& 点);
+
+template <class T>
+struct 协程承诺 : 协程承诺基 {
+  std::optional<T> 值;
+  协程<T> get_return_object() noexcept;
+  std::suspend_always initial_suspend() noexcept { return {}; }
+  std::suspend_always final_suspend() noexcept { return {}; }
+  void return_value(T 结果) { 值.emplace(std::move(结果)); }
+  // 再抛出去，回到驱动循环的尝试里：事故的值由它记进 失败。
+  void unhandled_exception() { throw; }
+};
+
+// co_await 一个协程：它接着当前协程跑在同一个任务里，完结后当前协程带着它的结果恢复。
+template <class T>
+class 子协程等待;
+
+template <class T>
+class 派生协程运行器 final : public 协程运行器 {
+ public:
+  派生协程运行器(可变格<异步任务状态<T>> 格, std::coroutine_handle<协程承诺<T>> 根)
+      : 格_(std::move(格)), 根_(根) {
+    根_.promise().任务 = this;
+    起点_.协程 = &根_.promise();
+    待恢复 = &起点_;
+  }
+  ~派生协程运行器() override {
+    if (根_) 根_.destroy();  // 没跑完就被丢下（调度器重新初始化）
+  }
+  void 运行() override {
+    if (格_->情况() == 异步任务状态情况::任务待运行) *格_ = 异步任务状态<T>::任务运行中();
+    协程运行器::运行();
+  }
+  void 根完结() override {
+    auto 根 = std::exchange(根_, {});
+    协程承诺<T>& 承 = 根.promise();
+    if (!承.失败) {
+      *格_ = 异步任务状态<T>::任务成功(std::move(*承.值));
+    } else if (const 字符串* 消息 = 承.失败->消息()) {
+      *格_ = 异步任务状态<T>::任务失败(*消息);
+    } else {
+      const 异常值 值 = *承.失败;  // 不是消息的值：与派生的任务一样交给外面
+      根.destroy();
+      语言核心::异常::抛出异常(值);
+    }
+    根.destroy();
+    任务完成了(格_.get());
+  }
+
+ private:
+  可变格<异步任务状态<T>> 格_;
+  std::coroutine_handle<协程承诺<T>> 根_;
+  等待点 起点_;
+};
+
+// co_await 一个异步任务：没完成就挂起，完成后带着结果恢复，失败则以同样的消息再发生事故。
+template <class T>
+class 任务等待 : 等待点 {
+ public:
+  explicit 任务等待(异步任务<T> 任务) : 任务_(std::move(任务)) {}
+  bool await_ready() const noexcept {
+    const auto 情况 = 任务_.状态格()->情况();
+    return 情况 == 异步任务状态情况::任务成功 || 情况 == 异步任务状态情况::任务失败;
+  }
+  template <class 承诺>
+  void await_suspend(std::coroutine_handle<承诺> 柄) {
+    this->协程 = &柄.promise();
+    挂起等任务(任务_.状态格().get(), *this);
+  }
+  T await_resume() const {
+    const 异步任务状态<T>& 状态 = *任务_.状态格();
+    if (状态.情况() == 异步任务状态情况::任务失败) 语言核心::异常::发生事故(状态.消息());
+    return 状态.结果();
+  }
+
+ private:
+  异步任务<T> 任务_;
+};
+
+}  // namespace 细节
+
+/// 协程的返回类型：`协程<T> 名字(参数) { … co_return 值; }`，不带值的用 `协程<单元>`。
+/// 协程做出来先不跑：交给 派生协程 成为任务，或在另一个协程里 co_await 它（接着在同一个任务里跑，
+/// 给回它 co_return 的值；它的事故以同样的值在 co_await 处再发生）。只能移动。
+template <class T>
+class [[nodiscard]] 协程 {
+ public:
+  using promise_type = 细节::协程承诺<T>;
+  explicit 协程(std::coroutine_handle<promise_type> 柄) noexcept : 柄_(柄) {}
+  协程(协程&& 另) noexcept : 柄_(std::exchange(另.柄_, {})) {}
+  协程& operator=(协程 另) noexcept {
+    std::swap(柄_, 另.柄_);
+    return *this;
+  }
+  ~协程() {
+    if (柄_) 柄_.destroy();
+  }
+  细节::子协程等待<T> operator co_await() && noexcept { return 细节::子协程等待<T>(std::move(*this)); }
+  std::coroutine_handle<promise_type> 交出() noexcept { return std::exchange(柄_, {}); }
+
+ private:
+  std::coroutine_handle<promise_type> 柄_;
+};
+
+template <class T>
+协程<T> 细节::协程承诺<T>::get_return_object() noexcept {
+  柄 = std::coroutine_handle<协程承诺>::from_promise(*this);
+  return 协程<T>(std::coroutine_handle<协程承诺>::from_promise(*this));
+}
+
+template <class T>
+class 细节::子协程等待 {
+ public:
+  explicit 子协程等待(协程<T>&& 子) noexcept : 柄_(子.交出()) {}
+  子协程等待(子协程等待&& 另) noexcept : 柄_(std::exchange(另.柄_, {})) {}
+  ~子协程等待() {
+    if (柄_) 柄_.destroy();
+  }
+  bool await_ready() const noexcept { return false; }
+  子协程等待(const 子协程等待&) = delete;
+  子协程等待& operator=(const 子协程等待&) = delete;
+  template <class 承诺>
+  void await_suspend(std::coroutine_handle<承诺> 父) noexcept {
+    协程承诺基& 父承 = 父.promise();
+    协程承诺基& 子承 = 柄_.promise();
+    子承.上层 = &父承;
+    子承.任务 = 父承.任务;
+    下一个协程 = &子承;
+  }
+  T await_resume() {
+    协程承诺<T>& 承 = 柄_.promise();
+    if (承.失败) 语言核心::异常::抛出异常(*承.失败);
+    return std::move(*承.值);
+  }
+
+ private:
+  std::coroutine_handle<协程承诺<T>> 柄_;
+};
+
+/// 把协程做成一个普通的异步任务并排进调度队列，立即返回；等待、完成了吗、运行 照常用在它上面。
+/// 协程：交出后归任务所有。答：任务，成功时是 co_return 的值；协程里发生的事故（发生事故）
+/// 使任务以同样的消息成为任务失败。
+template <class T>
+异步任务<T> 派生协程(协程<T> 协) {
+  auto 格 = 新格<异步任务状态<T>>(异步任务状态<T>::任务待运行());
+  加入调度队列(待调度任务(new 细节::派生协程运行器<T>(格, 协.交出())));
+  return 异步任务<T>::构造异步任务(std::move(格));
+}
+
+/// 在协程里 co_await 一个异步任务：没完成就挂起这个协程（不嵌套调度器），完成后给回它的结果；
+/// 任务失败时以同样的消息在 co_await 处发生事故。
+template <class T>
+细节::任务等待<T> operator co_await(const 异步任务<T>& 任务) {
+  return 细节::任务等待<T>(任务);
+}
+
+/// 拿走 描述符 上登记的所有等待项：它们不再因就绪而跑（描述符关掉后这个号码会给别的套接字）。
+/// 等着它的协程恢复，得到“已撤销”的结果；派生可等待的任务以失败结束，消息为“等待的连接已被关闭”。
+/// 描述符：要关掉的连接。
+void 撤销输入输出等待(整数 描述符);
 
 // 做出空的调度队列与空的等待项列。
 void 初始化();
