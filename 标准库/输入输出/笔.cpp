@@ -10,6 +10,7 @@ void 初始化() {}
 void 打印(const 字符串& 串) { Tovra_打印字符串(串); }
 void 打印行(const 字符串& 串) { Tovra_打印行(串); }
 void 标准错误打印行(const 字符串& 串) { Tovra_标准错误打印行(串); }
+void 标准错误打印(const 字符串& 串) { Tovra_标准错误打印(串); }
 void 写(const 字符串& 串) { Tovra_打印行(串); }
 void 打印字节串(const 字节串& 串) { Tovra_打印字节串(串); }
 
@@ -24,6 +25,7 @@ std::pair<爻, 字符串> 读到(std::pair<整数, 字符串> 结果) {
 std::pair<爻, 字符串> 尝试读取标准输入行() { return 读到(Tovra_尝试读取标准输入行()); }
 爻 标准输入是终端() { return Tovra_标准输入是终端(); }
 爻 标准输出是终端() { return Tovra_标准输出是终端(); }
+爻 标准错误是终端() { return Tovra_标准错误是终端(); }
 爻 进入终端原始输入模式() { return 爻(Tovra_进入终端原始输入模式().first == 0); }
 void 退出终端原始输入模式() { (void)Tovra_退出终端原始输入模式(); }  // 放不回也无从补救：模式已算关了
 std::pair<爻, 字符串> 读取终端按键() { return 读到(Tovra_读取终端按键()); }

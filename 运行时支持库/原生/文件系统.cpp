@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -375,4 +376,32 @@ std::pair<整数, 列<std::pair<字符串, 爻>>> Tovra_尝试列出文件夹条
   条目列 结果;
   for (auto 位 = 条目们.rbegin(); 位 != 条目们.rend(); ++位) 结果 = 条目列::接上(std::move(*位), std::move(结果));
   return {0, std::move(结果)};
+}
+
+std::pair<整数, 整数> Tovra_尝试创建待写文件(const 字符串& 路径) {
+  int 描述符;
+  do 描述符 = ::open(路径.数据(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  while (描述符 < 0 && errno == EINTR);
+  if (描述符 < 0) return {-errno, -1};
+  return {0, 描述符};
+}
+
+std::pair<整数, 单元> Tovra_尝试写入文件(整数 描述符, std::string_view 字节) {
+  if (描述符 < 0 || 描述符 > INT32_MAX) return {-EBADF, {}};
+  while (!字节.empty()) {
+    const ssize_t 写了 = ::write(static_cast<int>(描述符), 字节.data(), 字节.size());
+    if (写了 < 0) {
+      if (errno == EINTR) continue;
+      return {-errno, {}};
+    }
+    字节.remove_prefix(static_cast<std::size_t>(写了));
+  }
+  return {0, {}};
+}
+
+std::pair<整数, 单元> Tovra_尝试关闭文件(整数 描述符) {
+  if (描述符 < 0 || 描述符 > INT32_MAX) return {-EBADF, {}};
+  // 被信号打断时 Linux 上描述符已经关了，不再关第二次
+  if (::close(static_cast<int>(描述符)) != 0 && errno != EINTR) return {-errno, {}};
+  return {0, {}};
 }

@@ -191,6 +191,7 @@ std::pair<整数, 字符串> Tovra_尝试读取标准输入行() { return 标准
 
 爻 Tovra_标准输入是终端() { return 爻(::isatty(0) == 1); }
 爻 Tovra_标准输出是终端() { return 爻(::isatty(1) == 1); }
+爻 Tovra_标准错误是终端() { return 爻(::isatty(2) == 1); }
 
 std::pair<整数, 单元> Tovra_进入终端原始输入模式() {
   if (原始模式开_) return {0, {}};

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -31,4 +32,10 @@ void 设置参数向量(int 个数, char** 参数表) {
 字符串 Tovra_获取命令行程序名() {
   if (参数个数_ < 1 || !参数表_[0]) return 字符串();
   return 字符串::复制(参数表_[0]);
+}
+
+整数 Tovra_单调时钟毫秒() {
+  timespec 此刻{};
+  ::clock_gettime(CLOCK_MONOTONIC, &此刻);
+  return static_cast<整数>(此刻.tv_sec) * 1000 + 此刻.tv_nsec / 1000000;
 }

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <iterator>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -53,7 +60,10 @@ TEST(解析明文网址, 各种网址) {
       {"http://h:8080/a/b?x=1#y", "h", 8080, "/a/b?x=1#y"},
       {"http://例子.中国:65535", "例子.中国", 65535, "/"},
       {"http://h:1/?", "h", 1, "/?"},
-      {"http://[::1]:8080/x", "[::1]", 8080, "/x"},  // 只按最后一个冒号分
+      {"http://[::1]:8080/x", "[::1]", 8080, "/x"},
+      {"http://[::1]/", "[::1]", 80, "/"},  // 方括号里的冒号不分端口
+      {"http://[fe80::1:2]", "[fe80::1:2]", 80, "/"},
+      {"http://h:0080/", "h", 80, "/"},
       {"http://h?q=/p", "h?q=", 80, "/p"},           // 主机只到第一个斜线
   };
   for (const auto& 例 : 用例) {
@@ -82,6 +92,17 @@ TEST(解析明文网址, 拒绝的网址) {
       {"http://h:/", "网址端口超出范围"},
       {"http://h:abc/", "网址端口超出范围"},
       {"http://h:-80/", "网址端口超出范围"},
+      {"http://h:80abc/", "网址端口超出范围"},  // 端口只能是 ASCII 数字
+      {"http://h: 80/", "网址端口超出范围"},
+      {"http://h:+80/", "网址端口超出范围"},
+      {"http://h:8 0/", "网址端口超出范围"},
+      {"http://h:\xd9\xa8\xd9\xa0/", "网址端口超出范围"},  // 别的文字里的数字也不算
+      {"http://h:99999999999999999999999/", "网址端口超出范围"},
+      {"http://[::1/", "网址中的方括号不成对"},
+      {"http://[]:80/", "网址缺少主机"},
+      {"http://[::1]x/", "网址端口超出范围"},
+      {"http://[::1]:/", "网址端口超出范围"},
+      {"http://[::1]:8a/", "网址端口超出范围"},
   };
   for (const auto& 例 : 用例) {
     SCOPED_TRACE(std::string(例.网址));
@@ -130,6 +151,17 @@ TEST(编制请求, 换行和冒号在连接之前就被拒绝) {
             "请求方法和主机中不可含有换行符");
 }
 
+// 主机里的零字节：连接只看得见它前面的 127.0.0.1，Host 里却是整个文字。一个连接也不开。
+TEST(编制请求, 主机含零字节时连接之前就被拒绝) {
+  造答服务器 服务器(测试::照发("HTTP/1.1 200 OK\r\n\r\n"));
+  const std::string 网址 = "http://127.0.0.1\0evil.example:"s + std::to_string(服务器.端口()) + "/";
+  EXPECT_EQ(失败消息([&] { (void)获取(串(网址)); }), "主机中不可含有零字节");
+  EXPECT_EQ(失败消息([] { (void)编制请求("GET", 串("h\0"sv), 80, "/", {}, ""); }), "主机中不可含有零字节");
+  EXPECT_EQ(服务器.连接数(), 0u);
+  (void)获取(串(服务器.网址()));  // 服务器一次一个连接：这一个之前的若连上过，这里就不是 1
+  EXPECT_EQ(服务器.连接数(), 1u);
+}
+
 TEST(含换行吗, 回车或换行的字节) {
   EXPECT_EQ(含换行吗("a\rb"), 阳);
   EXPECT_EQ(含换行吗("\n"), 阳);
@@ -173,6 +205,11 @@ TEST(解析状态行, 拒绝的状态行) {
       {"HTTP/1.1 600 x", "响应状态码超出范围"},
       {"HTTP/1.1 abc OK", "响应状态码超出范围"},
       {"HTTP/1.1  200 OK", "响应状态码超出范围"},  // 状态码是两个空格之间的空文字
+      {"HTTP/1.1 200abc OK", "响应状态码超出范围"},  // 恰好三个数字
+      {"HTTP/1.1 +200 OK", "响应状态码超出范围"},
+      {"HTTP/1.1 0200 OK", "响应状态码超出范围"},
+      {"HTTP/1.1 20 OK", "响应状态码超出范围"},
+      {"HTTP/1.1 099 OK", "响应状态码超出范围"},
   };
   for (const auto& 例 : 用例) {
     SCOPED_TRACE(std::string(例.行));
@@ -199,6 +236,9 @@ TEST(解析标头行, 名称原样而值只去开头的空格) {
     EXPECT_EQ(解析标头行(串(例.行)), (标头{串(例.名称), 串(例.值)}));
   }
   EXPECT_EQ(失败消息([] { (void)解析标头行("no colon here"); }), "无效响应标头：no colon here");
+  // 单独的回车或换行：留在值里就成了服务器没发过的标头行
+  EXPECT_EQ(失败消息([] { (void)解析标头行("X: a\nSet-Cookie: b"); }), "无效响应标头：X: a\nSet-Cookie: b");
+  EXPECT_EQ(失败消息([] { (void)解析标头行("X: a\rb"); }), "无效响应标头：X: a\rb");
   EXPECT_EQ(去除开头空白("        x").视图(), "x");
   EXPECT_EQ(去除开头空白("   ").视图(), "");
 }
@@ -408,6 +448,254 @@ TEST(真实交换, 一千次失败的请求不漏描述符) {
   EXPECT_EQ(打开的描述符数(), 之前);
 }
 
+
+// ——— 正文的划定：Content-Length、分块、没有正文的答复 ———
+// 服务器答完不关连接：读完该停的客户端马上就回来，要等到关闭的才超时。
+
+struct 划定用例 {
+  std::string_view 说明;
+  std::string 答复;
+  std::string 正文或消息;  // 成功时的正文，失败时的消息
+  bool 成功 = true;
+  std::string 方法 = "GET";
+};
+
+void 对着不关的服务器(const std::vector<划定用例>& 用例) {
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(std::string(例.说明));
+    造答服务器 服务器(测试::发后不关(例.答复));
+    std::string 正文;
+    const std::string 消息 = 失败消息([&] {
+      正文 = std::string(
+          请求网址(串(例.方法), 串(服务器.网址()), {}, "", 例.成功 ? 测试超时毫秒 : 300).正文.视图());
+    });
+    if (例.成功) {
+      EXPECT_EQ(消息, "没有失败");
+      EXPECT_EQ(正文, 例.正文或消息);
+    } else {
+      EXPECT_EQ(消息, 例.正文或消息);
+    }
+  }
+}
+
+TEST(正文划定, 按ContentLength读刚好那么多) {
+  对着不关的服务器({
+      {"刚好", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "ok"},
+      {"多出的字节不是正文", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokEXTRA", "ok"},
+      {"名称不分大小写", "HTTP/1.1 200 OK\r\ncontent-LENGTH:3  \r\n\r\nabcd", "abc"},
+      {"两个相同的值", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\nxy", "x"},
+      {"零", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", ""},
+      {"HEAD 不读正文", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", "", true, "HEAD"},
+      {"204", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", ""},
+      {"304", "HTTP/1.1 304 Not Modified\r\nContent-Length: 5\r\n\r\nabcde", ""},
+      {"1xx", "HTTP/1.1 103 Early Hints\r\nContent-Length: 5\r\n\r\n", ""},
+      {"不是数字", "HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n", "无效响应标头：Content-Length: abc", false},
+      {"带正号", "HTTP/1.1 200 OK\r\nContent-Length: +2\r\n\r\nok", "无效响应标头：Content-Length: +2", false},
+      {"负数", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nok", "无效响应标头：Content-Length: -1", false},
+      {"两个数", "HTTP/1.1 200 OK\r\nContent-Length: 2 2\r\n\r\nok", "无效响应标头：Content-Length: 2 2", false},
+      {"空的", "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\nok", "无效响应标头：Content-Length:", false},
+      {"大到放不下", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n",
+       "无效响应标头：Content-Length: 99999999999999999999", false},
+      {"前后不一", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX: y\r\nContent-Length: 3\r\n\r\nabc",
+       "无效响应标头：Content-Length: 3", false},
+      {"HEAD 也查", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n", "无效响应标头：Content-Length: x", false,
+       "HEAD"},
+  });
+}
+
+// 说的比发的多：不是成功，而是不完整；连接关闭之前来的都算数。
+TEST(正文划定, 正文不完整是失败) {
+  struct {
+    std::string 答复, 消息;
+  } 用例[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\nhello",
+       "响应正文不完整：收到 5 字节，应为 10000000000 字节"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n", "响应正文不完整：收到 0 字节，应为 3 字节"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", "分块正文不完整"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", "分块正文不完整"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello", "分块正文不完整"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n", "分块正文不完整"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX: 1\r\n", "分块正文不完整"},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.答复);
+    造答服务器 服务器(测试::照发(例.答复));
+    EXPECT_EQ(失败消息([&] { (void)获取(串(服务器.网址())); }), 例.消息);
+    EXPECT_EQ(失败消息([&] { (void)解析响应(串(例.答复)); }), 例.消息);  // 同样的字节，同样的结论
+  }
+}
+
+TEST(正文划定, 分块的正文解开) {
+  const std::string 分块头 = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  对着不关的服务器({
+      {"两块", 分块头 + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", "hello world"},
+      {"扩展与尾部标头丢掉", 分块头 + "5;名=值\r\nhello\r\n1 ; x\r\n!\r\n0\r\nTrailer-A: 1\r\nB: 2\r\n\r\nEXTRA",
+       "hello!"},
+      {"大写十六进制与前导零", 分块头 + "00A\r\n0123456789\r\n0\r\n\r\n", "0123456789"},
+      {"分块胜过 Content-Length",
+       "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: Chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n", "abcd"},
+      {"块里有回车换行", 分块头 + "4\r\n\r\n\r\n\r\n0\r\n\r\n", "\r\n\r\n"},
+      {"只有末块", 分块头 + "0\r\n\r\n", ""},
+      {"块大小不是十六进制", 分块头 + "zz\r\nhello\r\n0\r\n\r\n", "分块正文格式错误", false},
+      {"块大小为空", 分块头 + "\r\nhello\r\n0\r\n\r\n", "分块正文格式错误", false},
+      {"负的块大小", 分块头 + "-5\r\nhello\r\n0\r\n\r\n", "分块正文格式错误", false},
+      {"块大小放不下", 分块头 + "10000000000000000\r\nx\r\n", "分块正文格式错误", false},
+      {"块后不是回车换行", 分块头 + "5\r\nhelloXX0\r\n\r\n", "分块正文格式错误", false},
+      {"块大小后只有换行", 分块头 + "5\nhello\r\n0\r\n\r\n", "分块正文格式错误", false},
+  });
+  // 别的传输编码之后不是分块：读到关闭，Content-Length 不算
+  造答服务器 服务器(测试::照发("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\nContent-Length: 1\r\n\r\nabc"));
+  EXPECT_EQ(获取(串(服务器.网址())).正文.视图(), "abc");
+}
+
+// 一大段分块的正文（块大小不一，有的比收的缓冲还大）一点点到：解开的字节一个不差。
+TEST(正文划定, 大的分块正文分段到达) {
+  std::string 正文, 框着;
+  for (std::size_t 第 = 0, 长 = 1; 正文.size() < 600000; ++第, 长 = (长 * 7 + 13) % 150000 + 1) {
+    std::string 块(长, '\0');
+    for (std::size_t 位 = 0; 位 < 长; ++位) 块[位] = static_cast<char>((第 * 31 + 位) & 0xFF);
+    char 大小[32];
+    std::snprintf(大小, sizeof 大小, "%zx", 长);
+    框着 += std::string(大小) + "\r\n" + 块 + "\r\n";
+    正文 += 块;
+  }
+  框着 += "0\r\n\r\n";
+  for (const std::size_t 段长 : {std::size_t{7}, std::size_t{65536}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(段长);
+    const std::string 答复 = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + 框着;
+    if (段长 == 7) {  // 太慢：只送开头一段
+      造答服务器 服务器(测试::分段发(答复.substr(0, 20000), 段长, 0us));
+      EXPECT_EQ(失败消息([&] { (void)获取(串(服务器.网址())); }), "分块正文不完整");
+      continue;
+    }
+    造答服务器 服务器(测试::分段发(答复, 段长, 0us));
+    const 响应 答 = 获取(串(服务器.网址()));
+    ASSERT_EQ(答.正文.大小(), 正文.size());
+    EXPECT_TRUE(答.正文.视图() == 正文);
+    EXPECT_TRUE(解析响应(串(答复)).正文.视图() == 正文);
+  }
+}
+
+// 方括号里的 IPv6 地址：连的是 ::1，Host 带着方括号。
+TEST(真实交换, 方括号里的IPv6地址) {
+  std::unique_ptr<造答服务器> 服务器;
+  try {
+    服务器 = std::make_unique<造答服务器>(测试::照发("HTTP/1.1 200 OK\r\n\r\nv6"), 造答服务器::用IPv6{});
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "本机没有 IPv6 回环";
+  }
+  const std::string 端口 = std::to_string(服务器->端口());
+  EXPECT_EQ(获取(串("http://[::1]:" + 端口 + "/a")).正文.视图(), "v6");
+  ASSERT_EQ(服务器->请求们().size(), 1u);
+  EXPECT_TRUE(服务器->请求们()[0].starts_with("GET /a HTTP/1.1\r\nHost: [::1]:" + 端口 + "\r\n"))
+      << 服务器->请求们()[0];
+  EXPECT_EQ(编制请求("GET", "[::1]", 80, "/", {}, "").视图(),
+            "GET / HTTP/1.1\r\nHost: [::1]\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+}
+
+TEST(真实交换, 伪造的标头行与松的状态码) {
+  struct {
+    std::string 答复, 消息;
+  } 用例[] = {
+      {"HTTP/1.1 200 OK\r\nX: a\nSet-Cookie: evil\r\n\r\n", "无效响应标头：X: a\nSet-Cookie: evil"},
+      {"HTTP/1.1 200 OK\r\nX: a\rb\r\n\r\n", "无效响应标头：X: a\rb"},
+      {"HTTP/1.1 200abc OK\r\n\r\n", "响应状态码超出范围"},
+      {"HTTP/1.1 +200 OK\r\n\r\n", "响应状态码超出范围"},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.答复);
+    造答服务器 服务器(测试::照发(例.答复));
+    EXPECT_EQ(失败消息([&] { (void)获取(串(服务器.网址())); }), 例.消息);
+  }
+}
+
+// ——— 边到边交出的正文与下载 ———
+
+TEST(逐段请求网址, 各段接起来就是正文而响应不带正文) {
+  const std::string 大 = std::string(300000, 'a') + "尾";
+  const std::string 答复们[] = {
+      "HTTP/1.1 200 OK\r\nX: 1\r\nContent-Length: " + std::to_string(大.size()) + "\r\n\r\n" + 大,
+      "HTTP/1.1 200 OK\r\nX: 1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\naaa\r\n" +
+          [&] {
+            char 大小[32];
+            std::snprintf(大小, sizeof 大小, "%zx", 大.size() - 3);
+            return std::string(大小);
+          }() +
+          "\r\n" + 大.substr(3) + "\r\n0\r\n\r\n",
+      "HTTP/1.1 200 OK\r\nX: 1\r\n\r\n" + 大,
+  };
+  for (const std::string& 答复 : 答复们) {
+    SCOPED_TRACE(答复.substr(0, 60));
+    造答服务器 服务器(测试::分段发(答复, 50000, 0us));
+    std::string 收到;
+    int 段数 = 0;
+    const 响应 答 = 逐段请求网址("GET", 串(服务器.网址()), {}, "", 测试超时毫秒, [&](std::string_view 段) {
+      收到 += 段;
+      ++段数;
+    });
+    EXPECT_EQ(答.状态码, 200);
+    EXPECT_EQ(答.标头们.头(), (标头{"X", "1"}));
+    EXPECT_EQ(答.正文.视图(), "");
+    EXPECT_TRUE(收到 == 大);
+    EXPECT_GT(段数, 1);
+  }
+}
+
+// 不停地发的服务器：每段抛出的失败、字节数与总时间的限制都结束请求，连接都关上了。
+TEST(逐段请求网址, 失败与限制结束请求并关闭连接) {
+  const auto 一直发 = [](int 连接, const std::string&) {
+    测试::全发(连接, "HTTP/1.1 200 OK\r\n\r\n");
+    const std::string 块(65536, 'x');
+    const auto 截止 = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < 截止) {
+      if (::send(连接, 块.data(), 块.size(), MSG_NOSIGNAL) <= 0) return;  // 客户端关了
+    }
+  };
+  const auto 一点点发 = [](int 连接, const std::string&) {
+    测试::全发(连接, "HTTP/1.1 200 OK\r\n\r\n");
+    for (int 次 = 0; 次 < 500; ++次) {
+      if (::send(连接, "x", 1, MSG_NOSIGNAL) <= 0) return;
+      std::this_thread::sleep_for(10ms);
+    }
+  };
+  const int 之前 = 打开的描述符数();
+  {
+    造答服务器 快的(一直发), 慢的(一点点发);
+    整数 收到 = 0;
+    const auto 计数 = [&](std::string_view 段) { 收到 += static_cast<整数>(段.size()); };
+      EXPECT_EQ(失败消息([&] {
+                (void)逐段请求网址("GET", 串(快的.网址()), {}, "", 测试超时毫秒, [&](std::string_view 段) {
+                  计数(段);
+                  if (收到 > 1000000) 中止为("够了");
+                });
+              }),
+              "够了");
+    EXPECT_EQ(失败消息([&] {
+                (void)逐段请求网址("GET", 串(快的.网址()), {}, "", 测试超时毫秒, 计数, {.最多字节数 = 3000000});
+              }),
+              "响应超过字节数限制");
+    EXPECT_EQ(失败消息([&] { (void)请求网址("GET", 串(快的.网址()), {}, "", 测试超时毫秒, {.最多字节数 = 100000}); }),
+              "响应超过字节数限制");
+    EXPECT_EQ(失败消息([&] {
+                (void)逐段请求网址("GET", 串(慢的.网址()), {}, "", 测试超时毫秒, 计数, {.最长毫秒数 = 200});
+              }),
+              "请求超过总时间限制");
+    // 不发的服务器：每次等待的时限还没到，总时间先到了
+    造答服务器 沉默的(测试::沉默);
+    EXPECT_EQ(失败消息([&] { (void)请求网址("GET", 串(沉默的.网址()), {}, "", 测试超时毫秒, {.最长毫秒数 = 100}); }),
+              "请求超过总时间限制");
+    // 刚好在限制上的答复照常成功：限制数的是收到的全部字节
+    const std::string 刚好 = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc";
+    造答服务器 规矩的(测试::发后不关(刚好));
+    EXPECT_EQ(请求网址("GET", 串(规矩的.网址()), {}, "", 测试超时毫秒,
+                       {.最多字节数 = static_cast<整数>(刚好.size()), .最长毫秒数 = 5000})
+                  .正文.视图(),
+              "abc");
+  }  // 服务器要等自己的连接结束才停：客户端没关的连接会让这里等满服务器的时限
+  EXPECT_EQ(打开的描述符数(), 之前);
+}
+
+
 long 峰值常驻千字节() {
   std::ifstream 状态("/proc/self/status");
   std::string 行;
@@ -415,6 +703,145 @@ long 峰值常驻千字节() {
     if (行.starts_with("VmHWM:")) return std::stol(行.substr(6));
   return -1;
 }
+
+// 测试用的临时文件夹，离开时连同里面的一起删掉。
+class 下载 : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string 模板 = (std::filesystem::temp_directory_path() / "下载测试.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(模板.data()), nullptr);
+    文件夹_ = 模板;
+  }
+  void TearDown() override { std::filesystem::remove_all(文件夹_); }
+  std::string 路径(std::string_view 名) const { return (文件夹_ / 名).string(); }
+  static std::string 读出(const std::string& 路径) {
+    std::ifstream 文件(路径, std::ios::binary);
+    return {std::istreambuf_iterator<char>(文件), {}};
+  }
+  std::filesystem::path 文件夹_;
+};
+
+TEST_F(下载, 正文写进文件而进度一直往上走) {
+  std::string 正文(3 << 20, '\0');
+  for (std::size_t 位 = 0; 位 < 正文.size(); ++位) 正文[位] = static_cast<char>((位 * 7 + 位 / 1000) & 0xFF);
+  造答服务器 定长的(测试::分段发("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(正文.size()) +
+                                     "\r\nX: 1\r\n\r\n" + 正文,
+                                 100000, 0us));
+  std::vector<std::pair<整数, 整数>> 进度;
+  const 响应 答 = 下载到文件(串(定长的.网址()), 串(路径("a.bin")), 测试超时毫秒, {},
+                             [&](整数 已写, 整数 应有) { 进度.emplace_back(已写, 应有); });
+  EXPECT_EQ(答.状态码, 200);
+  EXPECT_EQ(答.标头们.长度(), 2);
+  EXPECT_EQ(答.正文.视图(), "");
+  EXPECT_TRUE(读出(路径("a.bin")) == 正文);
+  ASSERT_GE(进度.size(), 3u);
+  EXPECT_EQ(进度.front(), std::make_pair(整数{0}, static_cast<整数>(正文.size())));
+  EXPECT_EQ(进度.back(), std::make_pair(static_cast<整数>(正文.size()), static_cast<整数>(正文.size())));
+  for (std::size_t 第 = 1; 第 < 进度.size(); ++第) EXPECT_GT(进度[第].first, 进度[第 - 1].first);
+
+  // 分块的：应有字节数不知道；已有的文件截空重写
+  造答服务器 分块的(测试::照发("HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nno\r\n0\r\n\r\n"));
+  std::vector<整数> 应有们;
+  const 响应 没有 = 下载到文件(串(分块的.网址()), 串(路径("a.bin")), 测试超时毫秒, {},
+                               [&](整数, 整数 应有) { 应有们.push_back(应有); });
+  EXPECT_EQ(没有.状态码, 404);
+  EXPECT_EQ(读出(路径("a.bin")), "no");
+  EXPECT_EQ(应有们, (std::vector<整数>{-1, -1}));
+}
+
+TEST_F(下载, 失败时说出原因而连不上时不建文件) {
+  造答服务器 服务器(测试::照发("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"));
+  EXPECT_EQ(失败消息([&] { (void)下载到文件(串(服务器.网址()), 串(路径("半截")), 测试超时毫秒); }),
+            "响应正文不完整：收到 3 字节，应为 9 字节");
+  EXPECT_EQ(读出(路径("半截")), "abc");  // 已写的留着
+
+  const std::string 没有的文件夹 = 路径("没有/x");
+  EXPECT_EQ(失败消息([&] { (void)下载到文件(串(服务器.网址()), 串(没有的文件夹), 测试超时毫秒); }),
+            "无法创建文件：" + 没有的文件夹 + "：" + 系统说明(ENOENT));
+  造答服务器 答错的(测试::照发("HTTP/1.1 2x0 OK\r\n\r\n"));
+  EXPECT_EQ(失败消息([&] { (void)下载到文件(串(答错的.网址()), 串(路径("b")), 测试超时毫秒); }),
+            "响应状态码超出范围");
+  EXPECT_FALSE(std::filesystem::exists(路径("b")));
+  if (std::filesystem::exists("/dev/full")) {
+    造答服务器 有正文的(测试::照发("HTTP/1.1 200 OK\r\n\r\nabc"));
+    EXPECT_EQ(失败消息([&] { (void)下载到文件(串(有正文的.网址()), "/dev/full", 测试超时毫秒); }),
+              "写入文件失败：" + 系统说明(ENOSPC));
+  }
+}
+
+// 下载 200 MiB：常驻内存只多一点点，与正文多大无关。
+TEST_F(下载, 大的正文不占内存) {
+  constexpr std::size_t 块长 = 1 << 20, 块数 = 200;
+  const std::string 块(块长, 'z');
+  造答服务器 服务器([&](int 连接, const std::string&) {
+    测试::全发(连接, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(块长 * 块数) + "\r\n\r\n");
+    for (std::size_t 第 = 0; 第 < 块数; ++第) 测试::全发(连接, 块);
+  });
+  const long 之前 = 峰值常驻千字节();
+  (void)下载到文件(串(服务器.网址()), 串(路径("大")), 测试超时毫秒);
+  const long 之后 = 峰值常驻千字节();
+  EXPECT_EQ(std::filesystem::file_size(路径("大")), 块长 * 块数);
+  EXPECT_LT(之后 - 之前, 16 * 1024) << "峰值常驻多了 " << (之后 - 之前) / 1024 << " MiB";
+}
+
+// 二进制的正文作字节串与 正文 共用一块：零字节之后的也都在。
+TEST(真实交换, 正文作字节串共用一块) {
+  造答服务器 服务器(测试::照发("HTTP/1.1 200 OK\r\n\r\n\x89PNG\r\n\x1a\n\0\0\0\rIHDR"s));
+  const 响应 答 = 获取(串(服务器.网址()));
+  const 字节串 字节 = 答.正文字节串();
+  EXPECT_EQ(字节.视图(), "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"sv);
+  EXPECT_EQ(字节.数据(), 答.正文.数据());
+}
+
+// ——— 内存不够：关闭连接之后抛出的失败，不是 C++ 的异常，也不是信号 ———
+#if !defined(TOVRA_SANITIZE_BUILD)  // 消毒器要占大片地址空间，限不了
+
+long 虚拟内存千字节() {
+  std::ifstream 状态("/proc/self/status");
+  std::string 行;
+  while (std::getline(状态, 行))
+    if (行.starts_with("VmSize:")) return std::stol(行.substr(7));
+  return -1;
+}
+
+// 在子进程里限住地址空间（现有的再加 额外 MiB），跑 体；接住的失败写到标准错误，以 3 结束。
+template <class 体类>
+void 限着内存跑(long 额外兆, 体类 体) {
+  const rlim_t 上限 = static_cast<rlim_t>(虚拟内存千字节() + 额外兆 * 1024) * 1024;
+  const rlimit 限{上限, 上限};
+  if (::setrlimit(RLIMIT_AS, &限) != 0) ::_exit(9);
+  const std::string 消息 = 失败消息(体);
+  std::fprintf(stderr, "接住了：%s\n", 消息.c_str());
+  ::_exit(3);
+}
+
+TEST(内存不够, 正文要不到内存时抛出而尝试运行接得住) {
+  // 子进程是 fork 出来的：服务器的线程留在父进程里，不受子进程的限制
+  GTEST_FLAG_SET(death_test_style, "fast");
+  造答服务器 服务器([](int 连接, const std::string&) {
+    测试::全发(连接, "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n");
+    const std::string 块(1 << 20, 'm');
+    for (int 次 = 0; 次 < 2900; ++次)
+      if (::send(连接, 块.data(), 块.size(), MSG_NOSIGNAL) <= 0) return;
+  });
+  EXPECT_EXIT(限着内存跑(300, [&] { (void)获取(串(服务器.网址())); }), testing::ExitedWithCode(3),
+              "接住了：内存不足：无法容纳响应");
+}
+
+// 一百万个标头行：不论在哪一步要不到内存，都是失败或原生层的固定停止，状态 1 或 3，不是信号。
+TEST(内存不够, 许多标头行不以信号结束) {
+  // 子进程是 fork 出来的：服务器的线程留在父进程里，不受子进程的限制
+  GTEST_FLAG_SET(death_test_style, "fast");
+  std::string 头 = "HTTP/1.1 200 OK\r\n";
+  for (int 第 = 0; 第 < 1000000; ++第) 头 += "X-" + std::to_string(第) + ": 一个不长也不短的标头值\r\n";
+  头 += "\r\n";
+  造答服务器 服务器([&](int 连接, const std::string&) { 测试::全发(连接, 头); });
+  EXPECT_EXIT(限着内存跑(120, [&] { (void)获取(串(服务器.网址())); }),
+              [](int 状态) { return WIFEXITED(状态) && (WEXITSTATUS(状态) == 1 || WEXITSTATUS(状态) == 3); },
+              "内存不足");
+}
+
+#endif
 
 // 100 MiB 的正文：一字不差，内存只比正文多一点（不按块拼接、不复制正文）。
 TEST(真实交换, 一百兆的正文) {

@@ -55,12 +55,19 @@ class 造答服务器 {
     sockaddr_in 址{};
     址.sin_family = AF_INET;
     址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t 长 = sizeof 址;
-    if (听_ < 0 || ::bind(听_, reinterpret_cast<sockaddr*>(&址), sizeof 址) != 0 ||
-        ::listen(听_, 128) != 0 || ::getsockname(听_, reinterpret_cast<sockaddr*>(&址), &长) != 0 ||
-        ::pipe2(停_, O_CLOEXEC) != 0)
-      throw std::runtime_error("造答服务器起不来");
+    起来(reinterpret_cast<sockaddr*>(&址), sizeof 址);
     端口_ = ntohs(址.sin_port);
+    线程_ = std::thread([this] { 跑(); });
+  }
+  // 在 ::1 上听；本机没有 IPv6 回环时抛出 std::runtime_error（测试就跳过）。
+  struct 用IPv6 {};
+  造答服务器(答法 答, 用IPv6) : 答_(std::move(答)) {
+    听_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 址{};
+    址.sin6_family = AF_INET6;
+    址.sin6_addr = in6addr_loopback;
+    起来(reinterpret_cast<sockaddr*>(&址), sizeof 址);
+    端口_ = ntohs(址.sin6_port);
     线程_ = std::thread([this] { 跑(); });
   }
   造答服务器(const 造答服务器&) = delete;
@@ -74,6 +81,11 @@ class 造答服务器 {
   }
 
   int 端口() const { return 端口_; }
+  // 到现在为止接受的连接数。
+  std::size_t 连接数() const {
+    std::lock_guard 锁(锁_);
+    return 请求们_.size();
+  }
   std::string 网址(std::string_view 目标 = "/") const {
     return "http://127.0.0.1:" + std::to_string(端口_) + std::string(目标);
   }
@@ -84,6 +96,14 @@ class 造答服务器 {
   }
 
  private:
+  void 起来(sockaddr* 址, socklen_t 长) {
+    if (听_ < 0 || ::bind(听_, 址, 长) != 0 || ::listen(听_, 128) != 0 ||
+        ::getsockname(听_, 址, &长) != 0 || ::pipe2(停_, O_CLOEXEC) != 0) {
+      if (听_ >= 0) ::close(听_);
+      throw std::runtime_error("造答服务器起不来");
+    }
+  }
+
   void 跑() {
     for (;;) {
       pollfd 各[2] = {{听_, POLLIN, 0}, {停_[0], POLLIN, 0}};
@@ -144,6 +164,14 @@ inline 造答服务器::答法 分段发(std::string 文字, std::size_t 段长,
 inline void 沉默(int 连接, const std::string&) {
   std::string 丢;
   while (收一次(连接, 丢)) 丢.clear();
+}
+
+// 发出 文字 后不关连接，等客户端自己关（或等到 服务器等待毫秒）：读完就该停的客户端不会等到关闭。
+inline 造答服务器::答法 发后不关(std::string 文字) {
+  return [文字 = std::move(文字)](int 连接, const std::string& 请求) {
+    全发(连接, 文字);
+    沉默(连接, 请求);
+  };
 }
 
 // 发出 前段 后以复位结束连接。
