@@ -13,11 +13,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/简易网页服务器/网页服务器测试工具.hpp"
+#include "标准库/操作系统/子进程.hpp"
 
 namespace {
 
@@ -91,25 +93,39 @@ struct 服务器写法 {
 };
 void PrintTo(const 服务器写法& 写法, std::ostream* 出) { *出 << 写法.程序; }
 
+// 起一个回声服务器（端口 0，由系统挑），从它的第一行读出端口；析构时停掉它。
+class 运行中的服务器 {
+ public:
+  explicit 运行中的服务器(const std::string& 程序) : 进程_(启动({程序, "0"})) {
+    if (进程_.号 <= 0) return;
+    const std::string 行 = 读输出(进程_.输出, 5s, true);
+    const std::string 前缀 = "回声服务器在 127.0.0.1:";
+    if (行.starts_with(前缀)) 端口_ = std::stoi(行.substr(前缀.size()));
+    else 首行_ = 行;
+  }
+  ~运行中的服务器() {
+    if (进程_.号 > 0) {
+      ::kill(进程_.号, SIGKILL);
+      ::waitpid(进程_.号, nullptr, 0);
+    }
+    if (进程_.输出 >= 0) ::close(进程_.输出);
+  }
+  运行中的服务器(const 运行中的服务器&) = delete;
+  运行中的服务器& operator=(const 运行中的服务器&) = delete;
+  int 端口() const { return 端口_; }  // 没起来时为 0
+  const std::string& 首行() const { return 首行_; }
+
+ private:
+  子进程 进程_;
+  int 端口_ = 0;
+  std::string 首行_;
+};
+
 class 回声服务器 : public testing::TestWithParam<服务器写法> {
  protected:
-  void SetUp() override {
-    服务器_ = 启动({GetParam().程序, "0"});
-    ASSERT_GT(服务器_.号, 0);
-    const std::string 行 = 读输出(服务器_.输出, 5s, true);
-    const std::string 前缀 = "回声服务器在 127.0.0.1:";
-    ASSERT_TRUE(行.starts_with(前缀)) << 行;
-    端口_ = std::stoi(行.substr(前缀.size()));
-  }
-  void TearDown() override {
-    if (服务器_.号 > 0) {
-      ::kill(服务器_.号, SIGKILL);
-      ::waitpid(服务器_.号, nullptr, 0);
-    }
-    if (服务器_.输出 >= 0) ::close(服务器_.输出);
-  }
-  子进程 服务器_;
-  int 端口_ = 0;
+  void SetUp() override { ASSERT_GT(服务器_.端口(), 0) << 服务器_.首行(); }
+  运行中的服务器 服务器_{GetParam().程序};
+  const int 端口_ = 服务器_.端口();
 };
 
 TEST_P(回声服务器, 三百个连接各等第一条回声再送第二条都得到服务) {
@@ -187,12 +203,31 @@ TEST(回声客户端, 回声不符时逐条写出并以状态一结束) {
   EXPECT_TRUE(输出.ends_with("往返 2 次，不符 2 次\n")) << 输出;
 }
 
+TEST(回声客户端, 描述符不够时连不上的按原因归拢成一行) {
+  const 运行中的服务器 服务器(示例目录 + "回声服务器");
+  ASSERT_GT(服务器.端口(), 0) << 服务器.首行();
+  // 三百个连接只有几十个描述符：大多数连不上，原因都一样，只该有一行，带着个数。
+  const auto [成功, 输出, 错误输出] = 标准库::操作系统::子进程::获取输出(
+      "sh", 列<字符串>::从向量({"-c", "ulimit -n 64 && \"$0\" \"$@\"; echo \"|$?\"",
+                               字符串::复制(示例目录 + "回声客户端"),
+                               字符串::复制(std::to_string(服务器.端口())), "300", "3"}));
+  ASSERT_EQ(成功, 阳);
+  const std::string 错(错误输出.视图());
+  std::smatch 配;
+  ASSERT_TRUE(std::regex_match(错, 配, std::regex("回声客户端：(\\d+) 个连接连不上：[^\n]+\n"))) << 错;
+  const int 连不上 = std::stoi(配[1]);
+  EXPECT_GT(连不上, 200);
+  EXPECT_LT(连不上, 300);
+  // 连上的照样做完了往返，总数对得上；有连不上的，状态为一。
+  EXPECT_EQ(std::string(输出.视图()),
+            "往返 " + std::to_string((300 - 连不上) * 3) + " 次，不符 0 次\n|1\n");
+}
+
 TEST(回声示例, 参数不对以状态二结束) {
   for (const std::vector<std::string>& 参数 :
        {std::vector<std::string>{示例目录 + "回声服务器", "65536"},
         {示例目录 + "回声服务器", "1", "2"},
         {步进程序, "x"},
-        {示例目录 + "回声客户端", "7000", "0", "1"},
         {示例目录 + "回声客户端", "7000", "1"}}) {
     SCOPED_TRACE(参数.back());
     const 子进程 子 = 启动(参数);
