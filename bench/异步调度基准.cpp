@@ -1,7 +1,8 @@
-// 调度器的基准：登记着一万个等待项时一步调度的用时（多路等待对项数是线性的），
-// 以及调度队列的进出（均摊常数时间）。
+// 调度器的基准：登记着一万个等待项时一步调度的用时（多路等待对项数是线性的），旁边是
+// 原生的多路等待与裸 poll 对同样的描述符各一次；以及调度队列的进出（均摊常数时间）。
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,15 +41,22 @@ void 一万个等待项时的一步调度(benchmark::State& 状态) {
   std::function<void()> 再登记;
   再登记 = [&] { 异步::注册输入输出等待(忙[0], 1, [&] { 再登记(); }); };
   再登记();
+  // 对照用同样的项、同样的次序：poll 在第一个就绪项之后就不再给其余的项挂等待，次序影响用时。
+  std::vector<std::pair<整数, 整数>> 关注项;
+  for (const auto& 项 : *异步::输入输出等待项们) 关注项.emplace_back(项.描述符(), 项.关注());
   if (状态.range(1) == 0) {
     for (auto _ : 状态) benchmark::DoNotOptimize(异步::执行下一个任务());
     状态.SetLabel(std::to_string(项数) + " 个等待项，一步调度");
-  } else {
-    // 对照：同样的项只做一次原生的多路等待（不限时也立即返回：有一项就绪）。
-    std::vector<std::pair<整数, 整数>> 关注项;
-    for (const auto& 项 : *异步::输入输出等待项们) 关注项.emplace_back(项.描述符(), 项.关注());
+  } else if (状态.range(1) == 1) {
+    // 只做一次原生的多路等待（不限时也立即返回：有一项就绪）。
     for (auto _ : 状态) benchmark::DoNotOptimize(Tovra_异步_输入输出多路等待(关注项, -1));
     状态.SetLabel(std::to_string(项数) + " 个等待项，只是原生的多路等待");
+  } else {
+    // 下限：同样的描述符直接交给 poll，表只建一次。
+    std::vector<pollfd> 表;
+    for (const auto& [描述符, 关注] : 关注项) 表.push_back({static_cast<int>(描述符), static_cast<short>((关注 & 1 ? POLLIN : 0) | (关注 & 2 ? POLLOUT : 0)), 0});
+    for (auto _ : 状态) benchmark::DoNotOptimize(::poll(表.data(), 表.size(), -1));
+    状态.SetLabel(std::to_string(项数) + " 个等待项，裸 poll");
   }
   异步::初始化();
   for (int 描述符 : 副本)
@@ -59,6 +67,7 @@ BENCHMARK(一万个等待项时的一步调度)
     ->Args({1000, 0})
     ->Args({10000, 0})
     ->Args({10000, 1})
+    ->Args({10000, 2})
     ->Unit(benchmark::kMicrosecond);
 
 // 排进一批再跑完：每个任务的进出都是常数时间（后面的列倒过来时每个任务只搬一次）。

@@ -104,6 +104,9 @@ int main(int argc, char** argv) {
     if (fd < 0 || connect(fd, (struct sockaddr*)&址, sizeof 址) != 0) { perror("connect"); return 1; }
     int 开 = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &开, sizeof 开);
+    /* 关时发复位而不是 FIN：压测这边不留 TIME_WAIT，一轮轮上万个连接不耗尽本机的临时端口 */
+    struct linger 不等 = {.l_onoff = 1, .l_linger = 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &不等, sizeof 不等);
     全部[i].fd = fd;
   }
   pthread_t 线程[64];
