@@ -67,24 +67,22 @@ TEST(取网页, 给了正文就提交) {
   EXPECT_TRUE(请求.ends_with("\r\nContent-Length: 15\r\n\r\n要交的正文")) << 请求;
 }
 
-TEST(取网页, 失败交给根处理器而参数不对时写用法) {
+TEST(取网页, 失败时一行原因而参数不对时写用法) {
   const 运行结果 坏网址 = 跑({"https://example.com/"});
   EXPECT_EQ(坏网址.状态, 1);
   EXPECT_EQ(坏网址.输出, "");
-  EXPECT_EQ(坏网址.错误,
-            "未捕捉的Tovra异常：\n尝试打印异常值（打印过程也可能失败）：\n"
-            "目前只支持以 http:// 开头的明文网址\n");
+  EXPECT_EQ(坏网址.错误, "取网页：目前只支持以 http:// 开头的明文网址\n");
 
   测试::造答服务器 服务器(测试::照发("HTTP/1.1 200 OK\r\n"));
   const 运行结果 没有空行 = 跑({服务器.网址()});
   EXPECT_EQ(没有空行.状态, 1);
-  EXPECT_TRUE(没有空行.错误.ends_with("\n响应中没有标头结束标记\n")) << 没有空行.错误;
+  EXPECT_EQ(没有空行.错误, "取网页：响应中没有标头结束标记\n");
 
   for (const auto& 参数 : {std::vector<std::string>{}, std::vector<std::string>{"a", "b", "c"}}) {
     SCOPED_TRACE(参数.size());
     const 运行结果 用法 = 跑(参数);
     EXPECT_EQ(用法.状态, 2);
-    EXPECT_EQ(用法.错误, "用法：取网页 网址 【正文】\n");
+    EXPECT_EQ(用法.错误, "用法：取网页 网址 [正文]\n");
   }
 }
 
