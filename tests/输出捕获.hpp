@@ -2,6 +2,7 @@
 // 用临时文件而不用管道：输出一多，没人读的管道会满，写的一方就卡死在那里。
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,7 +20,7 @@ std::string 捕获输出(int 描述符, 函数&& 做) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> 暂(std::tmpfile(), std::fclose);
   if (!暂) throw std::runtime_error("tmpfile");
   const int 文件 = ::fileno(暂.get());
-  const int 原 = ::dup(描述符);
+  const int 原 = ::fcntl(描述符, F_DUPFD_CLOEXEC, 0);  // 执行时关闭：这段里派生的子进程不该拿着它
   if (原 < 0) throw std::runtime_error("dup");
   if (::dup2(文件, 描述符) < 0) {
     ::close(原);

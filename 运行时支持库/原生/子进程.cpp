@@ -1,9 +1,13 @@
 #include "运行时支持库/原生/子进程.hpp"
 
+#include "运行时支持库/原生/字节文字.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,24 +17,28 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "运行时支持库/原生/字节文字.hpp"
+
 extern char** environ;
 
 namespace {
 
 constexpr std::uint64_t 参数个数上限 = (std::uint64_t{1} << 61) - 3;
 constexpr std::size_t 读块大小 = 16384;
+constexpr std::size_t 写块大小 = 65536;
+// 没有 pidfd 可等时，限时的等待每隔这么久问一次子进程退出了没有。
+constexpr int 查问间隔毫秒 = 10;
 
 // 程序、各参数与结尾的空指针；指向各串自己的字节（都以零字节结尾），派生之后就放掉。
 class 参数向量 {
  public:
   参数向量(const 字符串& 程序, 子进程参数 参数) {
-    const std::size_t 个数 = 参数.size();
-    if (个数 > 参数个数上限) 报错并中止("子进程参数过多");  // 再多 (个数 + 2) 个指针的字节数就会回绕
-    表_ = static_cast<char**>(std::malloc((个数 + 2) * sizeof(char*)));
+    if (参数.size() > 参数个数上限) 报错并中止("子进程参数过多");  // 再多 (个数 + 2) 个指针的字节数就会回绕
+    表_ = static_cast<char**>(std::malloc((参数.size() + 2) * sizeof(char*)));
     if (!表_) 报错并中止("无法分配子进程参数数组");
     表_[0] = const_cast<char*>(程序.数据());
-    for (std::size_t 第 = 0; 第 < 个数; ++第) 表_[第 + 1] = const_cast<char*>(参数[第].数据());
-    表_[个数 + 1] = nullptr;
+    for (std::size_t 第 = 0; 第 < 参数.size(); ++第) 表_[第 + 1] = const_cast<char*>(参数[第].数据());
+    表_[参数.size() + 1] = nullptr;
   }
   参数向量(const 参数向量&) = delete;
   参数向量& operator=(const 参数向量&) = delete;
@@ -39,6 +47,81 @@ class 参数向量 {
 
  private:
   char** 表_;
+};
+
+// "名=值" 的 名 部分是不是 名。
+bool 是这个名(const char* 项, std::string_view 名) {
+  return std::strncmp(项, 名.data(), 名.size()) == 0 && 项[名.size()] == '=';
+}
+
+// 名到第一个零字节为止；空的或含 "=" 的名会让子进程的环境读错，不接受。
+std::string_view 名视图(const 子进程环境项& 项) { return {项.名.数据(), std::strlen(项.名.数据())}; }
+
+// 子进程的环境表：基础（本进程的，或空的）去掉改动里的名，再接上改动里设了值的（同名以最后一项为准）。
+// 改动的 "名=值" 放在一整块里，表与这一块都在派生后放掉。
+class 环境向量 {
+ public:
+  // 没有改动又不要新环境时直接用 environ，不复制。
+  explicit 环境向量(const 子进程选项& 选项) {
+    if (!选项.新环境 && 选项.环境.为空()) {
+      表_ = environ;
+      return;
+    }
+    std::size_t 基础数 = 0, 改动数 = 0, 字节数 = 0;
+    if (!选项.新环境)
+      for (char** 项 = environ; *项; ++项) ++基础数;
+    for (const auto& 项 : 选项.环境) {
+      const std::string_view 名 = 名视图(项);
+      if (名.empty() || 名.find('=') != std::string_view::npos) {
+        坏名_ = 项.名;
+        return;
+      }
+      ++改动数;
+      if (项.值) 字节数 += 名.size() + 1 + std::strlen(项.值->数据()) + 1;
+    }
+    自有表_ = static_cast<char**>(std::malloc((基础数 + 改动数 + 1) * sizeof(char*)));
+    自有字节_ = static_cast<char*>(std::malloc(字节数 + 1));
+    if (!自有表_ || !自有字节_) 报错并中止("无法分配子进程参数数组");
+    std::size_t 数 = 0;
+    for (std::size_t 第 = 0; 第 < 基础数; ++第) {
+      bool 改了 = false;
+      for (const auto& 项 : 选项.环境) 改了 = 改了 || 是这个名(environ[第], 名视图(项));
+      if (!改了) 自有表_[数++] = environ[第];
+    }
+    char* 写处 = 自有字节_;
+    for (auto 位 = 选项.环境.begin(); 位 != 选项.环境.end(); ++位) {
+      if (!位->值) continue;
+      const std::string_view 名 = 名视图(*位);
+      bool 后面还有 = false;  // 同名的以最后一项为准：前面的跳过
+      for (auto 后 = std::next(位); 后 != 选项.环境.end() && !后面还有; ++后) 后面还有 = 名视图(*后) == 名;
+      if (后面还有) continue;
+      自有表_[数++] = 写处;
+      std::memcpy(写处, 名.data(), 名.size());
+      写处 += 名.size();
+      *写处++ = '=';
+      const std::size_t 值长 = std::strlen(位->值->数据());
+      std::memcpy(写处, 位->值->数据(), 值长);
+      写处 += 值长;
+      *写处++ = '\0';
+    }
+    自有表_[数] = nullptr;
+    表_ = 自有表_;
+  }
+  环境向量(const 环境向量&) = delete;
+  环境向量& operator=(const 环境向量&) = delete;
+  ~环境向量() {
+    std::free(自有表_);
+    std::free(自有字节_);
+  }
+  char* const* 表() const noexcept { return 表_; }
+  // 不接受的名（空的或含 "="）；有它时 表() 不可用。
+  const 可选值<字符串>& 坏名() const noexcept { return 坏名_; }
+
+ private:
+  char** 表_ = nullptr;
+  char** 自有表_ = nullptr;
+  char* 自有字节_ = nullptr;
+  可选值<字符串> 坏名_;
 };
 
 // 失败路径上关掉自己开的描述符，不动已记下的 errno。
@@ -50,7 +133,7 @@ void 关掉(int& 描述符) noexcept {
   描述符 = -1;
 }
 
-// 0、1、2 号空着时 pipe 会给出它们；子进程里把写端挪到 1、2 时就会顶掉别的端。挪到 3 以上。
+// 0、1、2 号空着时 pipe 会给出它们；子进程里把别的端挪到 0、1、2 时就会顶掉它。挪到 3 以上。
 int 挪到标准流之上(int& 描述符) noexcept {
   if (描述符 > 2) return 0;
   int 新 = ::fcntl(描述符, F_DUPFD_CLOEXEC, 3);
@@ -60,21 +143,28 @@ int 挪到标准流之上(int& 描述符) noexcept {
   return 0;
 }
 
-void 写派生失败(const 字符串& 程序, int 错误号) {
-  std::fprintf(stderr, "派生子进程失败： %s: %s\n", 程序.数据(), std::strerror(错误号));
-  std::fflush(stderr);
-}
-
-void 写等待失败(int 错误号) {
-  std::fprintf(stderr, "等待子进程失败： %s\n", std::strerror(错误号));
-  std::fflush(stderr);
+// 两端执行时关闭、号都大于 2，本进程用的那一端非阻塞。状态 0 成功；失败为 −errno，已建的端都已关上。
+std::pair<整数, 运行时::捕获管道> 建管道(bool 写端给本进程) {
+  int 两端[2];
+  if (::pipe2(两端, O_CLOEXEC) < 0) return {-errno, {}};
+  运行时::捕获管道 管道{两端[0], 两端[1]};
+  int 结果 = 挪到标准流之上(管道.读端);
+  if (结果 == 0) 结果 = 挪到标准流之上(管道.写端);
+  // 新管道的状态标志只有访问方式，直接设上非阻塞即可，不必先取。
+  if (结果 == 0 && ::fcntl(写端给本进程 ? 管道.写端 : 管道.读端, F_SETFL, O_NONBLOCK) < 0) 结果 = -errno;
+  if (结果 != 0) {
+    关掉(管道.读端);
+    关掉(管道.写端);
+    return {结果, {}};
+  }
+  return {0, 管道};
 }
 
 // 等子进程结束，被信号打断就再等。状态 0 时值为等待状态；失败为 −errno。
-std::pair<整数, int> 等待子进程(整数 进程号) {
+std::pair<整数, int> 等待子进程(pid_t 进程号) {
   int 状态 = 0;
   pid_t 结果;
-  do 结果 = ::waitpid(static_cast<pid_t>(进程号), &状态, 0);
+  do 结果 = ::waitpid(进程号, &状态, __WALL);  // __WALL：代收的中间进程结束时不发 SIGCHLD
   while (结果 < 0 && errno == EINTR);
   if (结果 < 0) return {-errno, 0};
   return {0, 状态};
@@ -88,6 +178,13 @@ bool 成功了(int 等待状态) { return WIFEXITED(等待状态) && WEXITSTATUS
   return 1;  // 停下了
 }
 
+// 本进程忽略 SIGCHLD 或设了 SA_NOCLDWAIT 时，子进程一结束就被系统收走，waitpid 只答 ECHILD。
+bool 子进程会被自动收走() {
+  struct sigaction 现{};
+  if (::sigaction(SIGCHLD, nullptr, &现) != 0) return false;
+  return (!(现.sa_flags & SA_SIGINFO) && 现.sa_handler == SIG_IGN) || (现.sa_flags & SA_NOCLDWAIT);
+}
+
 // 文件动作与属性各自的初始化与销毁成对出现。
 class 派生设置 {
  public:
@@ -98,10 +195,11 @@ class 派生设置 {
     错误_ = ::posix_spawnattr_init(&属性_);
     if (错误_) return;
     有属性_ = true;
-    // SIGPIPE 恢复默认、信号屏蔽清空：子进程不该继承本进程对断管的忽略。
+    // SIGPIPE、SIGCHLD 恢复默认，信号屏蔽清空：子进程不该继承本进程对它们的忽略。
     sigset_t 恢复默认, 空屏蔽;
     sigemptyset(&恢复默认);
     sigaddset(&恢复默认, SIGPIPE);
+    sigaddset(&恢复默认, SIGCHLD);
     sigemptyset(&空屏蔽);
     短路(::posix_spawnattr_setsigdefault(&属性_, &恢复默认));
     短路(::posix_spawnattr_setsigmask(&属性_, &空屏蔽));
@@ -119,14 +217,12 @@ class 派生设置 {
   }
   void 复制到(int 描述符, int 目标) { 短路(::posix_spawn_file_actions_adddup2(&动作_, 描述符, 目标)); }
   void 关闭(int 描述符) { 短路(::posix_spawn_file_actions_addclose(&动作_, 描述符)); }
+  void 进入(int 目录) { 短路(::posix_spawn_file_actions_addfchdir_np(&动作_, 目录)); }
 
   // 成功为 0 并给出进程号，否则为平台的错误号。
-  int 派生(const 字符串& 程序, char* const* 参数表, 整数& 进程号) {
+  int 派生(const 字符串& 程序, char* const* 参数表, char* const* 环境表, pid_t& 进程号) const {
     if (错误_) return 错误_;
-    pid_t 号 = -1;
-    int 错误号 = ::posix_spawnp(&号, 程序.数据(), &动作_, &属性_, 参数表, environ);
-    if (错误号 == 0) 进程号 = 号;
-    return 错误号;
+    return ::posix_spawnp(&进程号, 程序.数据(), &动作_, &属性_, 参数表, 环境表);
   }
 
  private:
@@ -182,7 +278,7 @@ class 输出缓冲 {
     }
   }
 
-  字符串 成字符串() && { return std::move(缓冲_).成字符串(长度_); }
+  字节串 成字节串() && { return std::move(缓冲_).成字节串(长度_); }
 
  private:
   bool 扩大到(std::uint64_t 至少) {
@@ -195,186 +291,480 @@ class 输出缓冲 {
   std::uint64_t 长度_ = 0;
 };
 
+// 子进程的三个标准流各怎么接，与它要的环境、工作目录。
+enum class 输入接法 { 空设备, 管道, 继承 };
+struct 派生要求 {
+  输入接法 输入 = 输入接法::空设备;
+  子进程输出接法 输出[2] = {子进程输出接法::收下, 子进程输出接法::收下};
+  char* const* 环境表 = environ;
+  int 目录 = -1;  // 已打开的工作目录，−1 即不换
+};
+
+// 派生出的子进程与本进程这一端的管道。代收时 进程号 是真正的子进程（不是本进程的子进程），
+// 代收进程号 是中间进程，它在子进程结束后经 代收读端 报上等待状态。
+struct 子进程句柄 {
+  pid_t 进程号 = -1;
+  pid_t 代收进程号 = -1;
+  int 代收读端 = -1;
+  int 读端[2] = {-1, -1};  // 收下的输出与错误输出
+  int 输入写端 = -1;
+};
+
+// 读满 长度 个字节，被信号打断就再读。读满为真。
+bool 读满(int 描述符, void* 处, std::size_t 长度) {
+  auto* 字节 = static_cast<char*>(处);
+  while (长度 > 0) {
+    ssize_t n = ::read(描述符, 字节, 长度);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    字节 += n;
+    长度 -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void 写满(int 描述符, const void* 处, std::size_t 长度) {
+  const auto* 字节 = static_cast<const char*>(处);
+  while (长度 > 0) {
+    ssize_t n = ::write(描述符, 字节, 长度);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    字节 += n;
+    长度 -= static_cast<std::size_t>(n);
+  }
+}
+
+// 中间进程：以退出信号 0 克隆出来（结束时不发 SIGCHLD，系统就不自动收走它），自己的 SIGCHLD 恢复默认，
+// 派生真正的子进程，先报上它的进程号（或 −错误号），等它结束再报上等待状态。本进程的信号处理不动。
+[[noreturn]] void 当中间进程(const 派生设置& 设置, const 字符串& 程序, char* const* 参数表,
+                             char* const* 环境表, int 报告写端) {
+  struct sigaction 默认{};
+  默认.sa_handler = SIG_DFL;
+  ::sigaction(SIGCHLD, &默认, nullptr);
+  pid_t 号 = -1;
+  const int 错误号 = 设置.派生(程序, 参数表, 环境表, 号);
+  const std::int64_t 报号 = 错误号 ? -错误号 : 号;
+  写满(报告写端, &报号, sizeof 报号);
+  if (错误号) ::_exit(0);
+  // 别的描述符（捕获管道的写端等）一概关掉：中间进程留着它们，本进程就读不到结尾。
+  if (报告写端 > 0) ::syscall(SYS_close_range, 0u, static_cast<unsigned>(报告写端 - 1), 0u);
+  ::syscall(SYS_close_range, static_cast<unsigned>(报告写端 + 1), ~0u, 0u);
+  const auto [等状态, 等待状态] = 等待子进程(号);
+  const int 报状态 = 等状态 == 0 ? 等待状态 : -1;
+  写满(报告写端, &报状态, sizeof 报状态);
+  ::_exit(0);
+}
+
+// 经中间进程派生。成功为 0，失败为平台的错误号；成功时 子 里填上两个进程号与报告读端。
+int 代收派生(const 派生设置& 设置, const 字符串& 程序, char* const* 参数表, char* const* 环境表,
+             子进程句柄& 子) {
+  int 报告[2];
+  if (::pipe2(报告, O_CLOEXEC) < 0) return errno;
+  // 只有 flags 一个参数有值：各平台 clone 其余参数的次序不同，全为 0 就无所谓。
+  const long 号 = ::syscall(SYS_clone, 0L, 0L, 0L, 0L, 0L);
+  if (号 == 0) {
+    ::close(报告[0]);
+    当中间进程(设置, 程序, 参数表, 环境表, 报告[1]);
+  }
+  const int 克隆错误 = 号 < 0 ? errno : 0;
+  关掉(报告[1]);
+  if (克隆错误) {
+    关掉(报告[0]);
+    return 克隆错误;
+  }
+  std::int64_t 报号 = 0;
+  const bool 读到 = 读满(报告[0], &报号, sizeof 报号);
+  if (!读到 || 报号 <= 0) {
+    关掉(报告[0]);
+    (void)等待子进程(static_cast<pid_t>(号));
+    return !读到 ? ECHILD : static_cast<int>(-报号);
+  }
+  子.进程号 = static_cast<pid_t>(报号);
+  子.代收进程号 = static_cast<pid_t>(号);
+  子.代收读端 = 报告[0];
+  return 0;
+}
+
+// 按要求派生。成功为 0；失败为平台的错误号，建的管道都已关上。
+int 派生(const 字符串& 程序, char* const* 参数表, const 派生要求& 要求, 子进程句柄& 子) {
+  运行时::捕获管道 入, 出[2];
+  auto 全关 = [&] {
+    for (auto* 管道 : {&入, &出[0], &出[1]}) {
+      关掉(管道->读端);
+      关掉(管道->写端);
+    }
+  };
+  if (要求.输入 == 输入接法::管道) {
+    auto [状态, 管道] = 建管道(true);
+    if (状态 != 0) return static_cast<int>(-状态);
+    入 = 管道;
+  }
+  for (int 路 = 0; 路 < 2; ++路) {
+    if (要求.输出[路] != 子进程输出接法::收下) continue;
+    auto [状态, 管道] = 建管道(false);
+    if (状态 != 0) {
+      全关();
+      return static_cast<int>(-状态);
+    }
+    出[路] = 管道;
+  }
+
+  派生设置 设置;
+  switch (要求.输入) {
+    case 输入接法::空设备: 设置.打开(0, "/dev/null", O_RDONLY); break;
+    case 输入接法::管道:
+      设置.复制到(入.读端, 0);
+      设置.关闭(入.读端);
+      设置.关闭(入.写端);
+      break;
+    case 输入接法::继承: break;
+  }
+  for (int 路 = 0; 路 < 2; ++路) {
+    switch (要求.输出[路]) {
+      case 子进程输出接法::收下:
+        设置.复制到(出[路].写端, 路 + 1);
+        设置.关闭(出[路].读端);
+        设置.关闭(出[路].写端);  // 两端都在 2 以上，不会是刚挪好的 1、2
+        break;
+      case 子进程输出接法::丢弃: 设置.打开(路 + 1, "/dev/null", O_WRONLY); break;
+      case 子进程输出接法::传递: break;
+    }
+  }
+  if (要求.目录 >= 0) 设置.进入(要求.目录);
+
+  int 错误号;
+  if (子进程会被自动收走()) {
+    错误号 = 代收派生(设置, 程序, 参数表, 要求.环境表, 子);
+  } else {
+    错误号 = 设置.派生(程序, 参数表, 要求.环境表, 子.进程号);
+  }
+  关掉(入.读端);
+  关掉(出[0].写端);
+  关掉(出[1].写端);
+  if (错误号 != 0) {
+    全关();
+    return 错误号;
+  }
+  子.输入写端 = 入.写端;
+  子.读端[0] = 出[0].读端;
+  子.读端[1] = 出[1].读端;
+  return 0;
+}
+
+// 一次运行的经过：派生错误号为正即没派生成；输入输出错误号为正即读写管道或等待失败。
+struct 经过 {
+  int 派生错误号 = 0;
+  int 输入输出错误号 = 0;
+  int 等待状态 = 0;
+  bool 超时 = false;
+  bool 超长 = false;
+  字节串 输出[2];
+};
+
+std::int64_t 现在毫秒() {
+  timespec 时;
+  ::clock_gettime(CLOCK_MONOTONIC, &时);
+  return static_cast<std::int64_t>(时.tv_sec) * 1000 + 时.tv_nsec / 1000000;
+}
+
+// 子进程结束时可读的描述符：代收时是报告读端；否则在限时的运行里用 pidfd，拿不到就为 −1（改为定时查问）。
+int 打开退出通知(pid_t 进程号) {
+#ifdef SYS_pidfd_open
+  const long 描述符 = ::syscall(SYS_pidfd_open, 进程号, 0);  // pidfd 天生执行时关闭
+  return 描述符 < 0 ? -1 : static_cast<int>(描述符);
+#else
+  (void)进程号;
+  return -1;
+#endif
+}
+
+// 写输入时挡住 SIGPIPE：子进程不读就退出时 write 只答 EPIPE。若因此挂起了一个本来没有的 SIGPIPE，
+// 结束时把它取走，再放回原来的屏蔽。本进程对 SIGPIPE 的处理不动。
+class 挡住断管信号 {
+ public:
+  挡住断管信号() {
+    sigset_t 挂起的;
+    sigemptyset(&断管_);
+    sigaddset(&断管_, SIGPIPE);
+    原先挂着_ = ::sigpending(&挂起的) == 0 && sigismember(&挂起的, SIGPIPE) == 1;
+    ::pthread_sigmask(SIG_BLOCK, &断管_, &原屏蔽_);
+  }
+  挡住断管信号(const 挡住断管信号&) = delete;
+  挡住断管信号& operator=(const 挡住断管信号&) = delete;
+  ~挡住断管信号() {
+    if (!原先挂着_) {
+      const timespec 不等{0, 0};
+      int 旧 = errno;
+      while (::sigtimedwait(&断管_, nullptr, &不等) == SIGPIPE) {
+      }
+      errno = 旧;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &原屏蔽_, nullptr);
+  }
+
+ private:
+  sigset_t 断管_, 原屏蔽_;
+  bool 原先挂着_ = false;
+};
+
+// 收发：写输入、读两路输出，直到管道都关上（限时的运行里还要等到子进程结束），或者到了时限。
+// 到时限先发 SIGTERM，宽限期内照旧读；宽限期满发 SIGKILL。之后不再等管道（孙进程可能还拿着它），
+// 把这时管道里有的读出来就收场。子进程最后总被等到。
+void 收发(子进程句柄& 子, std::string_view 输入, const 可选值<整数>& 时限毫秒, 经过& 过) {
+  输出缓冲 缓冲[2];
+  const bool 限时 = 时限毫秒.has_value();
+  int 退出通知 = 子.代收读端 >= 0 ? 子.代收读端 : (限时 ? 打开退出通知(子.进程号) : -1);
+  const bool 通知是自己的 = 退出通知 >= 0 && 退出通知 != 子.代收读端;
+  bool 子已退出 = false, 已收走 = false, 宽限中 = false;
+  std::int64_t 期限 = 0;
+  if (限时) 期限 = 现在毫秒() + std::max<整数>(0, std::min<整数>(*时限毫秒, INT64_C(1) << 50));
+  std::size_t 已写 = 0;
+  可选值<挡住断管信号> 挡住;
+  if (子.输入写端 >= 0) 挡住.emplace();
+  if (子.输入写端 >= 0 && 输入.empty()) 关掉(子.输入写端);
+
+  // 项：两路输出、输入、退出通知。读完、写完的项描述符记为 −1，poll 就不再看它。
+  pollfd 项[4] = {{子.读端[0], POLLIN, 0}, {子.读端[1], POLLIN, 0}, {子.输入写端, POLLOUT, 0},
+                  {限时 ? 退出通知 : -1, POLLIN, 0}};
+  auto 还有管道 = [&] { return 项[0].fd >= 0 || 项[1].fd >= 0 || 项[2].fd >= 0; };
+  auto 发信号 = [&](int 信号) {
+    if (!已收走) ::kill(子.进程号, 信号);  // 未收走的子进程号不会被别人用掉
+  };
+  while (过.输入输出错误号 == 0 && !过.超长 && (还有管道() || (限时 && !子已退出))) {
+    int 等 = -1;
+    if (限时) {
+      const std::int64_t 剩 = 期限 - 现在毫秒();
+      if (剩 <= 0) {
+        if (!宽限中) {
+          过.超时 = true;
+          if (子已退出) break;  // 子进程早已结束，拿着管道的是孙进程
+          发信号(SIGTERM);
+          宽限中 = true;
+          期限 = 现在毫秒() + 运行时::子进程宽限毫秒;
+          continue;
+        }
+        发信号(SIGKILL);
+        break;
+      }
+      等 = static_cast<int>(std::min<std::int64_t>(剩, 1 << 30));
+      if (退出通知 < 0) 等 = std::min(等, 查问间隔毫秒);
+    }
+    const int 就绪 = ::poll(项, 4, 等);
+    if (就绪 < 0) {
+      if (errno != EINTR) 过.输入输出错误号 = errno;
+      continue;
+    }
+    for (int 路 = 0; 路 < 2 && 过.输入输出错误号 == 0 && !过.超长; ++路) {
+      if (项[路].fd < 0 || 项[路].revents == 0) continue;
+      if (项[路].revents & POLLNVAL) {
+        过.输入输出错误号 = EBADF;
+        break;
+      }
+      if (!(项[路].revents & (POLLIN | POLLERR | POLLHUP))) continue;
+      switch (缓冲[路].读尽(项[路].fd, 过.输入输出错误号)) {
+        case 输出缓冲::读况::暂无: break;
+        case 输出缓冲::读况::读完: 关掉(项[路].fd); break;
+        case 输出缓冲::读况::失败: break;
+        case 输出缓冲::读况::超长: 过.超长 = true; break;
+      }
+    }
+    if (项[2].fd >= 0 && 项[2].revents) {
+      // 可写就写到写不下；读端关了（POLLERR）或 EPIPE：子进程不要输入了，不算失败。
+      while (已写 < 输入.size()) {
+        const std::size_t 这次 = std::min(写块大小, 输入.size() - 已写);
+        const ssize_t n = ::write(项[2].fd, 输入.data() + 已写, 这次);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EPIPE) 过.输入输出错误号 = errno;
+          if (errno != EAGAIN && errno != EWOULDBLOCK) 已写 = 输入.size();
+          break;
+        }
+        已写 += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < 这次) break;  // 管道满了：回去等
+      }
+      if (已写 >= 输入.size()) 关掉(项[2].fd);
+    }
+    if (项[3].fd >= 0 && 项[3].revents) {
+      子已退出 = true;
+      项[3].fd = -1;
+      if (宽限中) break;
+    }
+    if (限时 && 退出通知 < 0 && !已收走) {
+      int 状态;
+      pid_t 结果;
+      do 结果 = ::waitpid(子.进程号, &状态, WNOHANG | __WALL);
+      while (结果 < 0 && errno == EINTR);
+      if (结果 == 子.进程号) {
+        已收走 = 子已退出 = true;
+        过.等待状态 = 状态;
+        if (宽限中) break;
+      }
+    }
+  }
+  // 提前收场时把管道里这时有的读出来；出错或超长时不再读。
+  for (int 路 = 0; 路 < 2; ++路) {
+    if (项[路].fd >= 0 && 过.输入输出错误号 == 0 && !过.超长) {
+      int 忽略 = 0;
+      if (缓冲[路].读尽(项[路].fd, 忽略) == 输出缓冲::读况::超长) 过.超长 = true;
+    }
+    // 关上读端：还在写的子进程随即因断管结束，下面的等待才回得来。
+    关掉(项[路].fd);
+  }
+  关掉(项[2].fd);
+  if (通知是自己的) 关掉(退出通知);
+  挡住.reset();
+  子.读端[0] = 子.读端[1] = 子.输入写端 = -1;
+
+  if (子.代收读端 >= 0) {
+    int 状态 = -1;
+    const bool 读到 = 读满(子.代收读端, &状态, sizeof 状态);
+    关掉(子.代收读端);
+    (void)等待子进程(子.代收进程号);
+    if (!读到 || 状态 == -1) {
+      if (过.输入输出错误号 == 0) 过.输入输出错误号 = ECHILD;
+    } else {
+      过.等待状态 = 状态;
+    }
+  } else if (!已收走) {
+    auto [等状态, 等待状态] = 等待子进程(子.进程号);
+    if (等状态 != 0 && 过.输入输出错误号 == 0) 过.输入输出错误号 = static_cast<int>(-等状态);
+    过.等待状态 = 等待状态;
+  }
+  过.输出[0] = std::move(缓冲[0]).成字节串();
+  过.输出[1] = std::move(缓冲[1]).成字节串();
+}
+
+// 派生、收发、等待：各原生函数的共同部分。
+经过 运行一次(const 字符串& 程序, 子进程参数 参数, const 派生要求& 要求,
+              std::string_view 输入, const 可选值<整数>& 时限毫秒) {
+  经过 过;
+  子进程句柄 子;
+  {
+    参数向量 向量(程序, 参数);
+    过.派生错误号 = 派生(程序, 向量.表(), 要求, 子);
+  }
+  if (过.派生错误号 == 0) 收发(子, 输入, 时限毫秒, 过);
+  return 过;
+}
+
+void 写派生失败(const 字符串& 程序, int 错误号) {
+  std::fprintf(stderr, "派生子进程失败： %s: %s\n", 程序.数据(), std::strerror(错误号));
+  std::fflush(stderr);
+}
+
+void 写等待失败(int 错误号) {
+  std::fprintf(stderr, "等待子进程失败： %s\n", std::strerror(错误号));
+  std::fflush(stderr);
+}
+
+// "前言对象: 说明" 或 "前言说明" 这样的一行说明。
+字符串 说明(std::string_view 前言, const char* 对象, int 错误号) {
+  if (!对象) return 字节文字::连成({前言, std::strerror(错误号)});
+  return 字节文字::连成({前言, 对象, ": ", std::strerror(错误号)});
+}
+
 }  // namespace
 
 namespace 运行时 {
 
-std::pair<整数, 捕获管道> 创建捕获管道() {
-  int 两端[2];
-  if (::pipe2(两端, O_CLOEXEC) < 0) return {-errno, {}};
-  捕获管道 管道{两端[0], 两端[1]};
-  int 结果 = 挪到标准流之上(管道.读端);
-  if (结果 == 0) 结果 = 挪到标准流之上(管道.写端);
-  // 新管道的状态标志只有访问方式，直接设上非阻塞即可，不必先取。
-  if (结果 == 0 && ::fcntl(管道.读端, F_SETFL, O_NONBLOCK) < 0) 结果 = -errno;
-  if (结果 != 0) {
-    关掉(管道.读端);
-    关掉(管道.写端);
-    return {结果, {}};
-  }
-  return {0, 管道};
-}
-
-std::pair<整数, 派生的子进程> 派生进程(const 字符串& 程序, char* const* 参数表, 标准流接法 接法) {
-  派生的子进程 子;
-  捕获管道 出, 错;
-  if (接法 == 标准流接法::捕获) {
-    auto [状态, 管道] = 创建捕获管道();
-    if (状态 != 0) return {状态, 子};
-    出 = 管道;
-    std::tie(状态, 管道) = 创建捕获管道();
-    if (状态 != 0) {
-      关掉(出.读端);
-      关掉(出.写端);
-      return {状态, 子};
-    }
-    错 = 管道;
-  }
-
-  派生设置 设置;
-  switch (接法) {
-    case 标准流接法::捕获:
-      设置.打开(0, "/dev/null", O_RDONLY);
-      设置.复制到(出.写端, 1);
-      设置.关闭(出.读端);
-      if (出.写端 != 1) 设置.关闭(出.写端);
-      设置.复制到(错.写端, 2);
-      设置.关闭(错.读端);
-      if (错.写端 != 2) 设置.关闭(错.写端);
-      break;
-    case 标准流接法::全接空设备:
-      设置.打开(0, "/dev/null", O_RDONLY);
-      设置.打开(1, "/dev/null", O_WRONLY);
-      设置.打开(2, "/dev/null", O_WRONLY);
-      break;
-    case 标准流接法::只空输入:
-      设置.打开(0, "/dev/null", O_RDONLY);
-      break;
-    case 标准流接法::照旧:
-      break;
-  }
-  const int 错误号 = 设置.派生(程序, 参数表, 子.进程号);
-
-  if (接法 == 标准流接法::捕获) {
-    关掉(出.写端);
-    关掉(错.写端);
-    if (错误号 != 0) {
-      关掉(出.读端);
-      关掉(错.读端);
-    } else {
-      子.输出读端 = 出.读端;
-      子.错误读端 = 错.读端;
-    }
-  }
-  if (错误号 != 0) return {-错误号, 派生的子进程{}};
-  return {0, 子};
-}
+std::pair<整数, 捕获管道> 创建捕获管道() { return 建管道(false); }
 
 }  // namespace 运行时
 
+子进程结果 Tovra_运行子进程(const 字符串& 程序, 子进程参数 参数, const 子进程选项& 选项) {
+  子进程结果 结果;
+  auto 失败 = [&](int 错误号, 字符串 文字) {
+    结果.退出状态 = 127;
+    结果.错误号 = 错误号;
+    结果.失败说明 = std::move(文字);
+    return 结果;
+  };
+  环境向量 环境(选项);
+  if (环境.坏名()) {
+    const 字符串 名 = *环境.坏名();
+    return 失败(EINVAL, Tovra_字符串拼接("环境变量名不对：", 名));
+  }
+  派生要求 要求;
+  要求.输入 = 选项.输入 ? 输入接法::管道 : (选项.继承输入 ? 输入接法::继承 : 输入接法::空设备);
+  要求.输出[0] = 选项.标准输出;
+  要求.输出[1] = 选项.标准错误;
+  要求.环境表 = 环境.表();
+  if (选项.工作目录) {
+    int 目录;
+    do 目录 = ::open(选项.工作目录->数据(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    while (目录 < 0 && errno == EINTR);
+    if (目录 < 0) {
+      const int 错误号 = errno;
+      return 失败(错误号, 说明("无法进入工作目录： ", 选项.工作目录->数据(), 错误号));
+    }
+    要求.目录 = 目录;
+  }
+  const std::string_view 输入 = 选项.输入 ? 选项.输入->视图() : std::string_view();
+  经过 过 = 运行一次(程序, 参数, 要求, 输入, 选项.时限毫秒);
+  if (要求.目录 >= 0) 关掉(要求.目录);
+  if (过.派生错误号) return 失败(过.派生错误号, 说明("派生子进程失败： ", 程序.数据(), 过.派生错误号));
+  if (过.超长) 报错并中止("字节串长度超过运行时上限");
+  结果.已派生 = 阳;
+  结果.标准输出 = std::move(过.输出[0]);
+  结果.标准错误 = std::move(过.输出[1]);
+  结果.超时了 = 爻(过.超时);
+  if (过.输入输出错误号) {
+    结果.退出状态 = 1;
+    结果.错误号 = 过.输入输出错误号;
+    结果.失败说明 = 说明("子进程输入输出失败： ", nullptr, 过.输入输出错误号);
+    return 结果;
+  }
+  结果.退出状态 = 退出码(过.等待状态);
+  return 结果;
+}
+
 std::tuple<爻, 字符串, 字符串> Tovra_同步运行子进程并获取输出(const 字符串& 程序,
                                                              子进程参数 参数) {
-  输出缓冲 缓冲[2];
-  运行时::派生的子进程 子;
-  {
-    参数向量 向量(程序, 参数);
-    auto [状态, 派生的] = 运行时::派生进程(程序, 向量.表(), 运行时::标准流接法::捕获);
-    if (状态 != 0) {
-      写派生失败(程序, static_cast<int>(-状态));
-      报错并中止("派生子进程失败");
-    }
-    子 = 派生的;
+  经过 过 = 运行一次(程序, 参数, 派生要求{}, {}, 可无);
+  if (过.派生错误号) {
+    写派生失败(程序, 过.派生错误号);
+    报错并中止("派生子进程失败");
   }
-
-  // 一次 poll 同时等两条管道；读完的那条关掉，其项的描述符记为 −1，poll 就不再看它。
-  pollfd 项[2] = {{子.输出读端, POLLIN, 0}, {子.错误读端, POLLIN, 0}};
-  int 错误号 = 0;
-  bool 超长 = false;
-  while ((项[0].fd >= 0 || 项[1].fd >= 0) && 错误号 == 0 && !超长) {
-    int 就绪 = ::poll(项, 2, -1);
-    if (就绪 < 0) {
-      if (errno != EINTR) 错误号 = errno;
-      continue;
-    }
-    for (int 第 = 0; 第 < 2 && 错误号 == 0 && !超长; ++第) {
-      if (项[第].fd < 0 || 项[第].revents == 0) continue;
-      if (项[第].revents & POLLNVAL) {
-        错误号 = EBADF;
-        break;
-      }
-      if (!(项[第].revents & (POLLIN | POLLERR | POLLHUP))) continue;
-      switch (缓冲[第].读尽(项[第].fd, 错误号)) {
-        case 输出缓冲::读况::暂无: break;
-        case 输出缓冲::读况::读完: 关掉(项[第].fd); break;
-        case 输出缓冲::读况::失败: break;
-        case 输出缓冲::读况::超长: 超长 = true; break;
-      }
-    }
-  }
-  // 出错或超长时不再读：关上读端，还在写的子进程随即因断管结束，下面的等待才回得来。
-  关掉(项[0].fd);
-  关掉(项[1].fd);
-
-  auto [等状态, 等待状态] = 等待子进程(子.进程号);
-  if (错误号 == 0 && 等状态 != 0) 错误号 = static_cast<int>(-等状态);
-  if (错误号 != 0) {
-    std::fprintf(stderr, "子进程输入输出失败： %s\n", std::strerror(错误号));
+  if (过.输入输出错误号) {
+    std::fprintf(stderr, "子进程输入输出失败： %s\n", std::strerror(过.输入输出错误号));
     std::fflush(stderr);
     报错并中止("子进程执行失败");
   }
-  if (超长) 报错并中止("字节串长度超过运行时上限");
-  return {爻(成功了(等待状态)), std::move(缓冲[0]).成字符串(), std::move(缓冲[1]).成字符串()};
+  if (过.超长) 报错并中止("字节串长度超过运行时上限");
+  return {爻(成功了(过.等待状态)), 字符串(过.输出[0]), 字符串(过.输出[1])};
 }
 
 namespace {
 
-// 不捕获的三种：派生、等待。派生失败时 错误号 为正，等待失败时 等待错误号 为正。
-struct 不捕获结果 {
-  int 派生错误号 = 0;
-  int 等待错误号 = 0;
-  int 等待状态 = 0;
-};
-
-不捕获结果 派生并等待(const 字符串& 程序, 子进程参数 参数, 运行时::标准流接法 接法) {
-  不捕获结果 结果;
-  整数 进程号;
-  {
-    参数向量 向量(程序, 参数);
-    auto [状态, 子] = 运行时::派生进程(程序, 向量.表(), 接法);
-    if (状态 != 0) {
-      结果.派生错误号 = static_cast<int>(-状态);
-      写派生失败(程序, 结果.派生错误号);
-      return 结果;
-    }
-    进程号 = 子.进程号;
-  }
-  auto [等状态, 等待状态] = 等待子进程(进程号);
-  if (等状态 != 0) {
-    结果.等待错误号 = static_cast<int>(-等状态);
-    写等待失败(结果.等待错误号);
-  }
-  结果.等待状态 = 等待状态;
-  return 结果;
+// 不捕获的三种：派生、等待，派生或等待失败时写一行说明。
+经过 派生并等待(const 字符串& 程序, 子进程参数 参数, 输入接法 输入, 子进程输出接法 输出) {
+  派生要求 要求;
+  要求.输入 = 输入;
+  要求.输出[0] = 要求.输出[1] = 输出;
+  经过 过 = 运行一次(程序, 参数, 要求, {}, 可无);
+  if (过.派生错误号) 写派生失败(程序, 过.派生错误号);
+  if (过.输入输出错误号) 写等待失败(过.输入输出错误号);
+  return 过;
 }
 
 }  // namespace
 
 爻 Tovra_同步运行子进程(const 字符串& 程序, 子进程参数 参数) {
-  不捕获结果 结果 = 派生并等待(程序, 参数, 运行时::标准流接法::全接空设备);
-  if (结果.派生错误号 || 结果.等待错误号) return 阴;
-  return 爻(成功了(结果.等待状态));
+  经过 过 = 派生并等待(程序, 参数, 输入接法::空设备, 子进程输出接法::丢弃);
+  if (过.派生错误号 || 过.输入输出错误号) return 阴;
+  return 爻(成功了(过.等待状态));
 }
 
 整数 Tovra_同步运行子进程并传递输出(const 字符串& 程序, 子进程参数 参数) {
-  不捕获结果 结果 = 派生并等待(程序, 参数, 运行时::标准流接法::只空输入);
-  if (结果.派生错误号) return 结果.派生错误号;
-  if (结果.等待错误号) return 结果.等待错误号;
-  return 退出码(结果.等待状态);
+  经过 过 = 派生并等待(程序, 参数, 输入接法::空设备, 子进程输出接法::传递);
+  if (过.派生错误号) return 过.派生错误号;
+  if (过.输入输出错误号) return 过.输入输出错误号;
+  return 退出码(过.等待状态);
 }
 
 整数 Tovra_同步运行子进程并继承标准流(const 字符串& 程序, 子进程参数 参数) {
-  不捕获结果 结果 = 派生并等待(程序, 参数, 运行时::标准流接法::照旧);
-  if (结果.派生错误号) return 127;
-  if (结果.等待错误号) return 1;
-  return 退出码(结果.等待状态);
+  经过 过 = 派生并等待(程序, 参数, 输入接法::继承, 子进程输出接法::传递);
+  if (过.派生错误号) return 127;
+  if (过.输入输出错误号) return 1;
+  return 退出码(过.等待状态);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,9 @@
 
 #include "标准库/语言核心/异常.hpp"
 #include "标准库/网络/传输控制协议.hpp"
+#include "tests/描述符计数.hpp"
 #include "tests/标准库/操作系统/子进程测试图样.hpp"
+#include "tests/输出捕获.hpp"
 #include "运行时支持库/原生/子进程.hpp"
 
 using namespace 标准库::操作系统::子进程;
@@ -135,23 +138,28 @@ TEST(子进程, 退出状态与信号在四种方式里的样子) {
 
 TEST(子进程, 子进程的断管信号恢复为默认且信号屏蔽为空) {
   // 模仿程序入口：本进程忽略 SIGPIPE，再屏蔽一个信号，看子进程是否继承了它们。
+  // 再分别让 SIGCHLD 照常与被忽略：忽略时走代收的中间进程，那条路上子进程也该恢复默认。
   auto 旧处理 = std::signal(SIGPIPE, SIG_IGN);
   sigset_t 屏蔽, 旧屏蔽;
   sigemptyset(&屏蔽);
   sigaddset(&屏蔽, SIGUSR1);
   ASSERT_EQ(::sigprocmask(SIG_BLOCK, &屏蔽, &旧屏蔽), 0);
 
-  for (const auto& 方式 : 各方式) {
-    SCOPED_TRACE(方式.名);
-    EXPECT_TRUE(方式.跑(子程序, 参({"信号"})).first);
+  for (auto 子处理 : {SIG_DFL, SIG_IGN}) {
+    auto 旧子处理 = std::signal(SIGCHLD, 子处理);
+    for (const auto& 方式 : 各方式) {
+      SCOPED_TRACE(std::string(方式.名) + (子处理 == SIG_IGN ? " 忽略 SIGCHLD" : ""));
+      EXPECT_TRUE(方式.跑(子程序, 参({"信号"})).first);
+    }
+    auto [成功, 输出, 错误输出] = 获取输出(子程序, 参({"信号"}));
+    EXPECT_EQ(输出.视图(), "SIGPIPE 默认，SIGCHLD 默认，屏蔽为空\n");
+    // 管道里的 yes 在 head 读完后该被断管信号悄悄结束，而不是报写入错误。
+    auto [管道成功, 管道输出, 管道错误] = 获取输出(壳, 壳命令("yes | head -1"));
+    EXPECT_TRUE(管道成功);
+    EXPECT_EQ(管道输出.视图(), "y\n");
+    EXPECT_EQ(管道错误.视图(), "");
+    std::signal(SIGCHLD, 旧子处理);
   }
-  auto [成功, 输出, 错误输出] = 获取输出(子程序, 参({"信号"}));
-  EXPECT_EQ(输出.视图(), "SIGPIPE 默认，屏蔽为空\n");
-  // 管道里的 yes 在 head 读完后该被断管信号悄悄结束，而不是报写入错误。
-  auto [管道成功, 管道输出, 管道错误] = 获取输出(壳, 壳命令("yes | head -1"));
-  EXPECT_TRUE(管道成功);
-  EXPECT_EQ(管道输出.视图(), "y\n");
-  EXPECT_EQ(管道错误.视图(), "");
 
   ::sigprocmask(SIG_SETMASK, &旧屏蔽, nullptr);
   std::signal(SIGPIPE, 旧处理);
@@ -201,6 +209,20 @@ TEST(子进程, 子进程只有三个标准流且各接到该接的地方) {
       EXPECT_NE(看到[1], 看到[2]);
     }
   }
+  {
+    SCOPED_TRACE("运行子进程");
+    // 输入管道、工作目录与限时（pidfd）都用上：它们都不该漏到子进程里。
+    const 结果 运行的 = 运行子进程(子程序, 参({"描述符", 报告}),
+                                    {.输入 = 字节串("x"), .工作目录 = 字符串("/"), .时限毫秒 = 10000});
+    ASSERT_EQ(运行的.退出状态, 0) << 运行的.失败说明.数据();
+    std::map<int, std::string> 看到 = 描述符表(读文件(报告));
+    std::map<int, std::string> 期望 = 外来;
+    for (int 号 : {0, 1, 2}) {
+      EXPECT_EQ(看到[号].rfind("pipe:[", 0), 0u) << 号;
+      期望[号] = 看到[号];
+    }
+    EXPECT_EQ(看到, 期望);
+  }
   std::remove(报告.c_str());
   ::dup2(原输入, 0);
   for (int 描述符 : {原输入, 输入管道[0], 输入管道[1]}) ::close(描述符);
@@ -235,7 +257,9 @@ TEST(子进程, 本进程的标准流关着时捕获照样对) {
 
 TEST(子进程, 找不到程序时先写派生失败的一行) {
   const std::string 一行 = "派生子进程失败： " + std::string(不存在的程序.视图()) + ": No such file or directory\n";
-  EXPECT_EXIT(获取输出(不存在的程序, {}), testing::ExitedWithCode(1), "^" + 一行 + "派生子进程失败\n$");
+  // 收下输出的方式不再结束进程：写同一行，再发生事故；没人接住时照样由根处理器报告、以 1 结束。
+  EXPECT_EXIT(获取输出(不存在的程序, {}), testing::ExitedWithCode(1),
+              "^" + 一行 + "未捕捉的Tovra异常：\n尝试打印异常值（打印过程也可能失败）：\n派生子进程失败\n$");
   EXPECT_EXIT(std::_Exit(运行(不存在的程序, {}) ? 9 : 0), testing::ExitedWithCode(0), "^" + 一行 + "$");
   EXPECT_EXIT(std::_Exit(static_cast<int>(运行并传递输出(不存在的程序, {}))),
               testing::ExitedWithCode(ENOENT), "^" + 一行 + "$");
@@ -246,23 +270,52 @@ TEST(子进程, 找不到程序时先写派生失败的一行) {
               "^派生子进程失败： ./sh: No such file or directory\n$");
 }
 
-// SIGCHLD 被忽略时子进程自动收走，waitpid 答 ECHILD：等待失败的路径。
-template <class 体类>
-void 等待失败时(体类 体) {
-  std::signal(SIGCHLD, SIG_IGN);
-  体();
+TEST(子进程, 收下输出的三种方式找不到程序时的事故可以接住) {
+  namespace 异常 = 标准库::语言核心::异常;
+  const std::string 一行 = "派生子进程失败： " + std::string(不存在的程序.视图()) + ": No such file or directory\n";
+  const std::function<void()> 各操作[] = {
+      [] { (void)获取输出(不存在的程序, {}); },
+      [] { (void)成功运行(不存在的程序, {}); },
+      [] { (void)成功运行并打印结果(不存在的程序, {}); },
+  };
+  const std::string 前面的[] = {一行, 一行, std::string(不存在的程序.视图()) + "   \n" + 一行};
+  for (std::size_t 第 = 0; 第 < 3; ++第) {
+    SCOPED_TRACE(第);
+    const int 描述符数 = 测试工具::打开的描述符数();
+    std::string 消息;
+    const std::string 错误输出 = 测试工具::捕获输出(2, [&] {
+      消息 = std::string(异常::尝试运行(
+                             [&]() -> 字符串 {
+                               各操作[第]();
+                               return "没有事故";
+                             },
+                             [](const 字符串& 消息) { return 消息; })
+                             .视图());
+    });
+    EXPECT_EQ(消息, "派生子进程失败");
+    EXPECT_EQ(错误输出, 前面的[第]);
+    EXPECT_EQ(测试工具::打开的描述符数(), 描述符数);
+  }
 }
 
-TEST(子进程, 等待失败时各方式的报告与结果) {
-  const std::string 一行 = "等待子进程失败： No child processes\n";
-  EXPECT_EXIT(等待失败时([] { std::_Exit(运行("true", {}) ? 9 : 0); }), testing::ExitedWithCode(0),
-              "^" + 一行 + "$");
-  EXPECT_EXIT(等待失败时([] { std::_Exit(static_cast<int>(运行并传递输出("true", {}))); }),
-              testing::ExitedWithCode(ECHILD), "^" + 一行 + "$");
-  EXPECT_EXIT(等待失败时([] { std::_Exit(static_cast<int>(运行并继承标准流("true", {}))); }),
-              testing::ExitedWithCode(1), "^" + 一行 + "$");
-  EXPECT_EXIT(等待失败时([] { (void)获取输出("true", {}); }), testing::ExitedWithCode(1),
-              "^子进程输入输出失败： No child processes\n子进程执行失败\n$");
+// 忽略 SIGCHLD 时系统会自动收走子进程；各方式经代收的中间进程照样拿到真的退出状态，
+// 本进程的信号处理不变。在死亡测试的子进程里做，不扰动别的测试。
+void 忽略SIGCHLD时运行() {
+  std::signal(SIGCHLD, SIG_IGN);
+  const auto 三 = 壳命令("echo 出; exit 3");
+  int 坏 = 0;
+  if (std::get<0>(获取输出(壳, 三)) || std::get<1>(获取输出(壳, 三)).视图() != "出\n") 坏 |= 1;
+  if (运行(壳, 三) || !运行("true", {})) 坏 |= 2;
+  if (运行并传递输出(壳, 壳命令("exit 3")) != 3 || 运行并继承标准流(壳, 壳命令("kill -9 $$")) != 137) 坏 |= 4;
+  const 结果 限时的 = 运行子进程("sleep", 参({"5"}), {.时限毫秒 = 200});
+  if (!限时的.超时了 || 限时的.退出状态 != 143 || !限时的.失败说明.为空()) 坏 |= 8;
+  if (运行子进程(不存在的程序, {}).错误号 != ENOENT) 坏 |= 16;
+  if (std::signal(SIGCHLD, SIG_DFL) != SIG_IGN) 坏 |= 32;
+  std::_Exit(坏);
+}
+
+TEST(子进程, 忽略SIGCHLD时各方式照样拿到退出状态) {
+  EXPECT_EXIT(忽略SIGCHLD时运行(), testing::ExitedWithCode(0), "");
 }
 
 TEST(子进程, 参数个数超过上限时中止) {
@@ -310,6 +363,104 @@ TEST(子进程, 成功运行并打印结果在标准错误上写命令与两路�
   EXPECT_EXIT(打印结果后写出事故("echo 错 >&2; exit 3"), testing::ExitedWithCode(0),
               "^sh -c echo 错 >&2; exit 3  \n标准输出：\n错误输出：错\n\n"
               "事故：命令执行失败sh -c echo 错 >&2; exit 3\n标准输出：\n错误输出：错\n\\|$");
+}
+
+// 一个 运行子进程 的用例：程序、参数、选项，与期望的结果。失败说明 只比开头。
+struct 运行用例 {
+  const char* 名;
+  字符串 程序;
+  列<字符串> 参数;
+  选项 各选项;
+  整数 退出状态;
+  std::string_view 输出, 错误输出;
+  bool 超时 = false;
+  std::string_view 失败说明 = "";
+  整数 错误号 = 0;
+  int 至多毫秒 = 3000;  // 时限用例远短于子进程要睡的时间
+};
+
+TEST(运行子进程, 各选项的结果与描述符) {
+  ::setenv("TOVRA_T_A", "旧", 1);
+  ::setenv("TOVRA_T_B", "在", 1);
+  const std::string 大输入 = 图样(1, 3 << 20);
+  const 字符串 不存在的目录 = "/不存在的目录-子进程测试";
+  using 项 = 环境项;
+  const 运行用例 用例[] = {
+      {"输入与两路收下", "cat", {}, {.输入 = 字节串::复制(std::string_view("甲\0乙", 7))}, 0,
+       std::string_view("甲\0乙", 7), ""},
+      {"几 MiB 的输入：边写边读不堵", "cat", {}, {.输入 = 字节串::复制(大输入)}, 0, 大输入, ""},
+      {"空输入即结尾", "cat", {}, {.输入 = 字节串()}, 0, "", ""},
+      {"子进程不读输入就退出", 壳, 壳命令("exit 4"), {.输入 = 字节串::复制(大输入)}, 4, "", ""},
+      {"全新的环境", "/usr/bin/env", {},
+       {.新环境 = 阳, .环境 = 列<项>::从向量({{"甲", 字符串("1")}, {"乙", 可无}, {"丙", 字符串("2")}})}, 0,
+       "甲=1\n丙=2\n", ""},
+      {"改、去、加与同名以后面的为准", 壳, 壳命令("echo \"$TOVRA_T_A|${TOVRA_T_B-无}|$TOVRA_T_C\""),
+       {.环境 = 列<项>::从向量({{"TOVRA_T_A", 字符串("新")},
+                                {"TOVRA_T_B", 可无},
+                                {"TOVRA_T_C", 字符串("先")},
+                                {"TOVRA_T_C", 字符串("加")}})},
+       0, "新|无|加\n", ""},
+      {"环境名不对", 壳, 壳命令("exit 0"), {.环境 = 列<项>::从向量({{"A=B", 字符串("1")}})}, 127, "", "", false,
+       "环境变量名不对：A=B", EINVAL},
+      {"工作目录", "pwd", {}, {.工作目录 = 字符串("/tmp")}, 0, "/tmp\n", ""},
+      {"工作目录不存在", "pwd", {}, {.工作目录 = 不存在的目录}, 127, "", "", false,
+       "无法进入工作目录： /不存在的目录-子进程测试: No such file or directory", ENOENT},
+      {"时限到了：先前的输出留着", 壳, 壳命令("echo 早; exec sleep 5"), {.时限毫秒 = 300}, 143, "早\n", "", true},
+      {"时限没到", 壳, 壳命令("echo 快"), {.时限毫秒 = 5000}, 0, "快\n", ""},
+      {"孙进程拿着管道：到时限就回来", 壳, 壳命令("sleep 8 & echo x"), {.时限毫秒 = 300}, 0, "x\n", "", true},
+      {"不理 SIGTERM：宽限后 SIGKILL", 壳, 壳命令("trap '' TERM; echo 起; sleep 5; echo 不该有"),
+       {.时限毫秒 = 200}, 137, "起\n", "", true},
+      {"不收下时也限时", "sleep", 参({"5"}),
+       {.时限毫秒 = 200, .标准输出 = 输出接法::丢弃, .标准错误 = 输出接法::丢弃}, 143, "", "", true},
+      {"丢弃一路、收下另一路", 壳, 壳命令("echo 出; echo 错 >&2"), {.标准输出 = 输出接法::丢弃}, 0, "",
+       "错\n"},
+      {"派生失败是结果", 不存在的程序, {}, {}, 127, "", "", false,
+       "派生子进程失败： 不存在的程序-子进程测试: No such file or directory", ENOENT},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.名);
+    const int 描述符数 = 测试工具::打开的描述符数();
+    const auto 起 = std::chrono::steady_clock::now();
+    结果 运行的;
+    // 结果都在返回值里：标准错误上什么也不写。
+    const std::string 写到标准错误的 =
+        测试工具::捕获输出(2, [&] { 运行的 = 运行子进程(例.程序, 例.参数, 例.各选项); });
+    const auto 用时 = std::chrono::steady_clock::now() - 起;
+    EXPECT_EQ(运行的.退出状态, 例.退出状态);
+    EXPECT_TRUE(运行的.标准输出.视图() == 例.输出) << 运行的.标准输出.大小();
+    EXPECT_EQ(运行的.标准错误.视图(), 例.错误输出);
+    EXPECT_EQ(bool(运行的.超时了), 例.超时);
+    EXPECT_EQ(运行的.失败说明.视图(), 例.失败说明);
+    EXPECT_EQ(运行的.错误号, 例.错误号);
+    EXPECT_EQ(bool(运行的.已派生), 例.失败说明.empty());
+    EXPECT_EQ(写到标准错误的, "");
+    EXPECT_LT(用时, std::chrono::milliseconds(例.至多毫秒));
+    EXPECT_EQ(测试工具::打开的描述符数(), 描述符数);
+  }
+  ::unsetenv("TOVRA_T_A");
+  ::unsetenv("TOVRA_T_B");
+}
+
+TEST(运行子进程, 传递的输出写到本进程的流上) {
+  结果 运行的;
+  const std::string 写出的 = 测试工具::捕获输出(1, [&] {
+    运行的 = 运行子进程(壳, 壳命令("echo 出; echo 错 >&2"), {.标准输出 = 输出接法::传递});
+  });
+  EXPECT_EQ(写出的, "出\n");
+  EXPECT_EQ(运行的.标准输出.视图(), "");
+  EXPECT_EQ(运行的.标准错误.视图(), "错\n");
+}
+
+TEST(运行子进程, 子进程不读输入时本进程不因断管信号结束) {
+  // 断管信号照默认处理（会结束进程）时也一样：写输入时挡住它，事后也不留下挂起的一个。
+  auto 旧处理 = std::signal(SIGPIPE, SIG_DFL);
+  const 结果 运行的 = 运行子进程("true", {}, {.输入 = 字节串::复制(图样(1, 1 << 20))});
+  EXPECT_EQ(运行的.退出状态, 0);
+  EXPECT_TRUE(运行的.失败说明.为空());
+  sigset_t 挂起的;
+  ASSERT_EQ(::sigpending(&挂起的), 0);
+  EXPECT_EQ(sigismember(&挂起的, SIGPIPE), 0);
+  std::signal(SIGPIPE, 旧处理);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 //   写 甲 乙        向标准输出写 甲 个、向标准错误写 乙 个图样字节，两路以 4096 字节一块交替
 //   参数            把每个参数（含第 0 个）各接一个零字节写到标准输出
 //   描述符 报告     把打开着的每个描述符与它的去向写成“号 去向”各一行，存进报告文件
-//   信号            SIGPIPE 为默认处理且信号屏蔽为空时以 0 退出，否则以 1；都写到标准输出
+//   信号            SIGPIPE 与 SIGCHLD 为默认处理且信号屏蔽为空时以 0 退出，否则以 1；都写到标准输出
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,16 +56,18 @@ int 列出描述符(const char* 报告) {
 }
 
 int 查信号() {
-  struct sigaction 现在{};
+  struct sigaction 现在{}, 子{};
   ::sigaction(SIGPIPE, nullptr, &现在);
+  ::sigaction(SIGCHLD, nullptr, &子);
   sigset_t 屏蔽;
   ::sigprocmask(SIG_SETMASK, nullptr, &屏蔽);
   bool 屏蔽为空 = true;
   for (int 号 = 1; 号 < NSIG; ++号)
     if (sigismember(&屏蔽, 号) == 1) 屏蔽为空 = false;
-  const bool 默认 = 现在.sa_handler == SIG_DFL;
-  std::printf("SIGPIPE %s，屏蔽%s\n", 默认 ? "默认" : "非默认", 屏蔽为空 ? "为空" : "不为空");
-  return 默认 && 屏蔽为空 ? 0 : 1;
+  const bool 默认 = 现在.sa_handler == SIG_DFL, 子默认 = 子.sa_handler == SIG_DFL;
+  std::printf("SIGPIPE %s，SIGCHLD %s，屏蔽%s\n", 默认 ? "默认" : "非默认", 子默认 ? "默认" : "非默认",
+              屏蔽为空 ? "为空" : "不为空");
+  return 默认 && 子默认 && 屏蔽为空 ? 0 : 1;
 }
 
 }  // namespace
