@@ -1,4 +1,5 @@
-// 进程的结束。
+/// @file
+/// 进程的结束。
 #pragma once
 
 #include "运行时支持库/原生/值.hpp"

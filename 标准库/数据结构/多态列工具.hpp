@@ -1,4 +1,5 @@
-// 列的工具。
+/// @file
+/// 列的工具。
 #pragma once
 
 #include <functional>

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# 由 标准库/ 的公开头文件生成参考文档（Doxygen），放在 build/docs/html/。
+# 用法：scripts/docs.sh [--werror] [--serve [端口]]
+#   --werror  没有注释的公开成员、注释里的错误都当错误（CI 用）
+#   --serve   生成之后用我们自己的服务器在 127.0.0.1 上送它（默认端口 8000），Ctrl-C 停
+set -euo pipefail
+cd "$(dirname "$0")/.."
+werror=NO
+serve=
+port=8000
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --werror) werror=FAIL_ON_WARNINGS ;;
+    --serve) serve=1; if [[ ${2:-} =~ ^[0-9]+$ ]]; then port=$2; shift; fi ;;
+    *) echo "用法：scripts/docs.sh [--werror] [--serve [端口]]" >&2; exit 2 ;;
+  esac
+  shift
+done
+bash scripts/deps.sh --serve doxygen >&2
+out=build/docs
+mkdir -p "$out"
+rm -rf "$out/html"
+{ cat docs/Doxyfile; echo "OUTPUT_DIRECTORY = $out"; echo "WARN_AS_ERROR = $werror"; } | doxygen - >&2
+echo "参考文档：$PWD/$out/html/index.html" >&2
+if [ -n "$serve" ]; then
+  exec bash scripts/serve.sh "$out/html" --本机 "$port"
+fi
