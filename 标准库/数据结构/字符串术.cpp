@@ -293,8 +293,6 @@ std::vector<std::uint32_t> 不重叠出现处(std::string_view 目标, std::stri
 }
 
 爻 字符串相等吗(const 字符串& 甲, const 字符串& 乙) { return Tovra_字符串相等(甲, 乙); }
-爻 串相等(const 字符串& 甲, const 字符串& 乙) { return 字符串相等吗(甲, 乙); }
-爻 字符串相等(const 字符串& 甲, const 字符串& 乙) { return 字符串相等吗(甲, 乙); }
 
 爻 串组相等(const 列<字符串>& 甲列, const 列<字符串>& 乙列) {
   auto 甲 = 甲列.begin(), 乙 = 乙列.begin();
@@ -314,13 +312,10 @@ std::vector<std::uint32_t> 不重叠出现处(std::string_view 目标, std::stri
   auto [各字符, 个数] = Tovra_获取通字符(串);
   return 列<字符串>::从向量(std::move(各字符));
 }
-列<字符串> 获取字符(const 字符串& 串) { return 串转通字符(串); }
 
 字符串 通字符转串(const 列<字符串>& 各串) {
   return Tovra_通字符拼接(各串.转向量());
 }
-字符串 合并(const 列<字符串>& 各串) { return 通字符转串(各串); }
-字符串 串组合并(const 列<字符串>& 各串) { return 通字符转串(各串); }
 
 字符串 字符串拼接(const 字符串& 甲, const 字符串& 乙) { return Tovra_字符串拼接(甲, 乙); }
 

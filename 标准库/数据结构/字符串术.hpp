@@ -65,8 +65,6 @@ std::vector<std::uint32_t> 不重叠出现处(std::string_view 目标, std::stri
 
 // 字节相同。
 爻 字符串相等吗(const 字符串& 甲, const 字符串& 乙);
-爻 串相等(const 字符串& 甲, const 字符串& 乙);
-爻 字符串相等(const 字符串& 甲, const 字符串& 乙);
 // 两列元素个数相同且逐个字节相同；遇到第一处不同就停。
 爻 串组相等(const 列<字符串>& 甲列, const 列<字符串>& 乙列);
 
@@ -78,11 +76,8 @@ std::vector<std::uint32_t> 不重叠出现处(std::string_view 目标, std::stri
 
 // 各字符按顺序成列；空串给空列。
 列<字符串> 串转通字符(const 字符串& 串);
-列<字符串> 获取字符(const 字符串& 串);
 // 各元素（任意长的串）按顺序拼起来；空列给空串。
 字符串 通字符转串(const 列<字符串>& 各串);
-字符串 合并(const 列<字符串>& 各串);
-字符串 串组合并(const 列<字符串>& 各串);
 
 // 甲后接乙。
 字符串 字符串拼接(const 字符串& 甲, const 字符串& 乙);
@@ -132,5 +127,18 @@ template <class T, class 表示函数>
   文字 += "）";
   return 字符串::复制(文字);
 }
+
+// ——— 别名：同一个操作的另一个名字，各指向那一个定义 ———
+
+/// 字符串相等吗 的别名：字节相同时为阳。
+inline constexpr auto& 串相等 = 字符串相等吗;
+/// 字符串相等吗 的别名：字节相同时为阳。
+inline constexpr auto& 字符串相等 = 字符串相等吗;
+/// 串转通字符 的别名：各字符按顺序成列。
+inline constexpr auto& 获取字符 = 串转通字符;
+/// 通字符转串 的别名：各元素按顺序拼起来。
+inline constexpr auto& 合并 = 通字符转串;
+/// 通字符转串 的别名：各元素按顺序拼起来。
+inline constexpr auto& 串组合并 = 通字符转串;
 
 }  // namespace 标准库::数据结构::字符串术

@@ -11,7 +11,6 @@ void 打印(const 字符串& 串) { Tovra_打印字符串(串); }
 void 打印行(const 字符串& 串) { Tovra_打印行(串); }
 void 标准错误打印行(const 字符串& 串) { Tovra_标准错误打印行(串); }
 void 标准错误打印(const 字符串& 串) { Tovra_标准错误打印(串); }
-void 写(const 字符串& 串) { Tovra_打印行(串); }
 void 打印字节串(const 字节串& 串) { Tovra_打印字节串(串); }
 
 namespace {

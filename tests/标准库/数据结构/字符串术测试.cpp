@@ -144,6 +144,15 @@ std::string 可见(std::string_view 字节) {
 
 }  // namespace
 
+// 别名只是同一个定义的另一个名字：行为由本名的测试管着。
+TEST(字符串术, 别名指向同一个定义) {
+  EXPECT_EQ(&串相等, &字符串相等吗);
+  EXPECT_EQ(&字符串相等, &字符串相等吗);
+  EXPECT_EQ(&获取字符, &串转通字符);
+  EXPECT_EQ(&合并, &通字符转串);
+  EXPECT_EQ(&串组合并, &通字符转串);
+}
+
 TEST(字符串术, 获取子字符串按字符计) {
   struct { 整数 起, 止; std::string_view 串, 期望; } 用例[] = {
       {0, 0, "abc", ""},      {0, 3, "abc", "abc"},    {3, 3, "abc", ""},

@@ -20,6 +20,13 @@ constexpr 整数 最大 = std::numeric_limits<整数>::max();
 constexpr 整数 最小 = std::numeric_limits<整数>::min();
 }  // namespace
 
+// 别名只是同一个定义的另一个名字：行为由本名的测试管着。
+TEST(整数操作, 别名指向同一个定义) {
+  EXPECT_EQ(&整::整数相等, &整::等);
+  EXPECT_EQ(&整::等于, &整::等);
+  EXPECT_EQ(&整::整数表示, &整::表示);
+}
+
 TEST(整数操作, 比较按有符号数) {
   struct { 整数 甲, 乙; bool 等, 大于, 小于; } 用例[] = {
       {1, 1, true, false, false},     {1, 2, false, false, true},   {2, 1, false, true, false},

@@ -34,6 +34,9 @@ std::pair<bool, std::string> 看(const std::pair<爻, 字符串>& 结果) {
 
 }  // namespace
 
+// 别名只是同一个定义的另一个名字：行为由本名的测试管着。
+TEST(笔, 写是打印行的别名) { EXPECT_EQ(&笔::写, &笔::打印行); }
+
 TEST(笔, 标准输入是文件时不是终端但读得到行与键) {
   测试工具::临时文件 文件("abc\r\nq");
   bool 是终端 = true, 进得去 = true;
