@@ -135,8 +135,7 @@ std::size_t 段尾(std::string_view 文字, std::size_t 起, std::size_t 止, st
   if (const std::size_t 换行 = 窗.rfind('\n'); 换行 != std::string_view::npos) return 起 + 换行 + 1;
   for (std::size_t 首 = 界; 首-- > 起;) {
     if (是续字节(文字, 首)) continue;
-    std::size_t 尾 = 首 + 1;
-    while (是续字节(文字, 尾)) ++尾;
+    const std::size_t 尾 = 字节文字::下一边界(文字, 首);
     if (尾 <= 界 && 可断于其后(文字, 首)) return 尾;
   }
   while (界 > 起 + 1 && 是续字节(文字, 界)) --界;
