@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/工具/读尽.hpp"
+
 namespace 测试工具 {
 
 // 写完为止；出错（读的一方关了之类）就停。
@@ -36,14 +38,7 @@ class 临时文件 {
   ~临时文件() { std::fclose(文件_); }
   int 描述符() const { return ::fileno(文件_); }
   // 文件现在的全部字节（不动读写位置）。
-  std::string 内容() const {
-    std::string 全;
-    char 块[65536];
-    ssize_t 数;
-    for (off_t 处 = 0; (数 = ::pread(描述符(), 块, sizeof 块, 处)) > 0; 处 += 数)
-      全.append(块, static_cast<std::size_t>(数));
-    return 全;
-  }
+  std::string 内容() const { return 从头读尽(描述符()); }
 
  private:
   std::FILE* 文件_;

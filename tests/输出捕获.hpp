@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "tests/工具/读尽.hpp"
+
 namespace 测试工具 {
 
 // 跑 做()，其间写到描述符 描述符（1 或 2）的字节都进临时文件；之后换回原来的去处。
@@ -38,15 +40,7 @@ std::string 捕获输出(int 描述符, 函数&& 做) {
     const 换回 守{描述符, 原};
     std::forward<函数>(做)();
   }
-  std::string 出;
-  char 块[4096];
-  for (off_t 处 = 0;;) {
-    const ssize_t 数 = ::pread(文件, 块, sizeof 块, 处);
-    if (数 <= 0) break;
-    出.append(块, static_cast<std::size_t>(数));
-    处 += 数;
-  }
-  return 出;
+  return 从头读尽(文件);
 }
 
 template <class 函数>

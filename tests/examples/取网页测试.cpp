@@ -1,13 +1,10 @@
 // 把构建好的示例 取网页 当子进程，对着测试里的小服务器跑，逐字节比它的标准输出和标准错误。
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/工具/子进程.hpp"
 #include "tests/标准库/网络/造答服务器.hpp"
 
 namespace {
@@ -16,36 +13,11 @@ using namespace std::string_literals;
 
 const std::string 示例程序 = std::string(TOVRA_BUILD_DIR) + "/examples/取网页";
 
-struct 运行结果 {
-  int 状态;
-  std::string 输出, 错误;
-};
+using 测试工具::运行结果;
 
-std::string 读出(std::FILE* 文件) {
-  std::rewind(文件);
-  std::string 内容;
-  char 块[4096];
-  for (std::size_t 读到; (读到 = std::fread(块, 1, sizeof 块, 文件)) > 0;) 内容.append(块, 读到);
-  std::fclose(文件);
-  return 内容;
-}
-
-运行结果 跑(const std::vector<std::string>& 参数) {
-  std::FILE* 出 = std::tmpfile();
-  std::FILE* 错 = std::tmpfile();
-  std::vector<char*> 表{const_cast<char*>(示例程序.c_str())};
-  for (const std::string& 一个 : 参数) 表.push_back(const_cast<char*>(一个.c_str()));
-  表.push_back(nullptr);
-  const pid_t 号 = ::fork();
-  if (号 == 0) {
-    ::dup2(::fileno(出), 1);
-    ::dup2(::fileno(错), 2);
-    ::execv(表[0], 表.data());
-    ::_exit(127);
-  }
-  int 状态 = -1;
-  ::waitpid(号, &状态, 0);
-  return {WIFEXITED(状态) ? WEXITSTATUS(状态) : -1, 读出(出), 读出(错)};
+运行结果 跑(std::vector<std::string> 参数) {
+  参数.insert(参数.begin(), 示例程序);
+  return 测试工具::运行到底(参数);
 }
 
 TEST(取网页, 打印状态行各标头空行与原样的正文) {

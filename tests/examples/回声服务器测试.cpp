@@ -18,15 +18,15 @@
 #include <thread>
 #include <vector>
 
-#include "tests/简易网页服务器/网页服务器测试工具.hpp"
+#include "tests/工具/回环.hpp"
+#include "tests/工具/子进程.hpp"
 #include "标准库/操作系统/子进程.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-using 网页服务器测试::全送;
-using 网页服务器测试::等结束;
-using 网页服务器测试::连到;
+using 测试工具::全送;
+using 测试工具::连到;
 
 const std::string 示例目录 = TOVRA_BUILD_DIR "/examples/";
 const std::string 步进程序 = TOVRA_BUILD_DIR "/tests/examples/步进回声服务器";
@@ -39,15 +39,7 @@ struct 子进程 {
 子进程 启动(const std::vector<std::string>& 参数) {
   int 管[2];
   if (::pipe2(管, O_CLOEXEC) != 0) return {};
-  const pid_t 号 = ::fork();
-  if (号 == 0) {
-    ::dup2(管[1], 1);
-    std::vector<char*> 表;
-    for (const auto& 一个 : 参数) 表.push_back(const_cast<char*>(一个.c_str()));
-    表.push_back(nullptr);
-    ::execv(表[0], 表.data());
-    ::_exit(127);
-  }
+  const pid_t 号 = 测试工具::启动子进程(参数, {-1, 管[1], -1});
   ::close(管[1]);
   return {号, 管[0]};
 }
@@ -154,7 +146,7 @@ TEST_P(回声服务器, 回声客户端的许多连接逐字节往返) {
   const 子进程 客户 = 启动({示例目录 + "回声客户端", std::to_string(端口_), "400", "20"});
   const std::string 输出 = 读输出(客户.输出, 60s);
   ::close(客户.输出);
-  EXPECT_EQ(等结束(客户.号), 0);
+  EXPECT_EQ(测试工具::等结束(客户.号).状态, 0);
   EXPECT_EQ(输出, "往返 8000 次，不符 0 次\n");
   // 大块的消息要分几次收发：服务器与客户端都从送到的地方接着送。
   const int 套 = 连到(端口_);
@@ -175,14 +167,9 @@ INSTANTIATE_TEST_SUITE_P(两种写法, 回声服务器,
 
 TEST(回声客户端, 回声不符时逐条写出并以状态一结束) {
   // 一个把每个字节加一再送回的“服务器”。
-  const int 听 = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in 址{};
-  址.sin_family = AF_INET;
-  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(听, reinterpret_cast<sockaddr*>(&址), sizeof 址), 0);
-  ASSERT_EQ(::listen(听, 4), 0);
-  socklen_t 长 = sizeof 址;
-  ::getsockname(听, reinterpret_cast<sockaddr*>(&址), &长);
+  const 测试工具::回环监听 回环 = 测试工具::监听回环(0, 4);
+  ASSERT_GE(回环.套, 0);
+  const int 听 = 回环.套;
   std::thread 歪的([听] {
     const int 套 = ::accept(听, nullptr, nullptr);
     char 块[4096];
@@ -192,10 +179,10 @@ TEST(回声客户端, 回声不符时逐条写出并以状态一结束) {
     }
     ::close(套);
   });
-  const 子进程 客户 = 启动({示例目录 + "回声客户端", std::to_string(ntohs(址.sin_port)), "1", "2"});
+  const 子进程 客户 = 启动({示例目录 + "回声客户端", std::to_string(回环.端口), "1", "2"});
   const std::string 输出 = 读输出(客户.输出, 10s);
   ::close(客户.输出);
-  EXPECT_EQ(等结束(客户.号), 1);
+  EXPECT_EQ(测试工具::等结束(客户.号).状态, 1);
   歪的.join();
   ::close(听);
   EXPECT_EQ(std::count(输出.begin(), 输出.end(), '\n'), 5) << 输出;  // 两条不符各两行，再一行总数
@@ -233,7 +220,7 @@ TEST(回声示例, 参数不对以状态二结束) {
     const 子进程 子 = 启动(参数);
     EXPECT_EQ(读输出(子.输出, 5s), "");
     ::close(子.输出);
-    EXPECT_EQ(等结束(子.号), 2);
+    EXPECT_EQ(测试工具::等结束(子.号).状态, 2);
   }
 }
 

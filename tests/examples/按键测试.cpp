@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/工具/子进程.hpp"
 #include "tests/终端测试工具.hpp"
 
 #include <chrono>
@@ -25,49 +26,18 @@
 namespace {
 
 using 测试工具::临时文件;
+using 测试工具::结局;
 using 测试工具::写全;
 
 const std::string 示例 = std::string(TOVRA_BUILD_DIR) + "/examples/按键";
 
-// 子进程结束的样子：正常退出的状态，或结束它的信号。
-struct 结局 {
-  std::optional<int> 状态, 信号;
-};
-
-结局 解读(int 等) {
-  if (WIFEXITED(等)) return {WEXITSTATUS(等), std::nullopt};
-  if (WIFSIGNALED(等)) return {std::nullopt, WTERMSIG(等)};
-  return {};
-}
-
 // 等子进程结束，最多五秒；到时还没结束就杀掉（测试随之失败，不会挂住）。
-结局 等结束(pid_t 子) {
-  const auto 期限 = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  int 等 = 0;
-  while (::waitpid(子, &等, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > 期限) {
-      ::kill(子, SIGKILL);
-      ::waitpid(子, &等, 0);
-      return {};
-    }
-    ::usleep(1000);
-  }
-  return 解读(等);
-}
+结局 等结束(pid_t 子) { return 测试工具::等结束(子, std::chrono::seconds(5)); }
 
 pid_t 启动(const std::vector<std::string>& 参数, int 入, int 出, int 错) {
-  pid_t 子 = ::fork();
-  if (子 == 0) {
-    ::dup2(入, 0);
-    ::dup2(出, 1);
-    ::dup2(错, 2);
-    std::vector<char*> 表{const_cast<char*>(示例.c_str())};
-    for (const auto& 一个 : 参数) 表.push_back(const_cast<char*>(一个.c_str()));
-    表.push_back(nullptr);
-    ::execv(表[0], 表.data());
-    ::_exit(127);
-  }
-  return 子;
+  std::vector<std::string> 全部{示例};
+  全部.insert(全部.end(), 参数.begin(), 参数.end());
+  return 测试工具::启动子进程(全部, {入, 出, 错});
 }
 
 }  // namespace
@@ -115,13 +85,10 @@ class 终端里的按键 : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(::openpty(&主端_, &从端_, nullptr, nullptr, nullptr), 0);
     ASSERT_EQ(::tcgetattr(从端_, &原设置_), 0);
-    子_ = ::fork();
-    if (子_ == 0) {
+    子_ = 测试工具::启动子进程({示例}, {}, [this] {
       ::close(主端_);
-      if (::login_tty(从端_) != 0) ::_exit(126);
-      ::execl(示例.c_str(), 示例.c_str(), nullptr);
-      ::_exit(127);
-    }
+      return ::login_tty(从端_) == 0;
+    });
     ASSERT_GT(子_, 0);
     ASSERT_TRUE(等到("q 结束")) << 输出_;  // 说明行出来时已在原始模式：这之前敲的键会被丢掉
   }

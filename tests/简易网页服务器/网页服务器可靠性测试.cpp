@@ -253,7 +253,7 @@ TEST(服务器工作目录, 很深的工作目录照样提供而取不到的以�
   fs::create_directory(没了);
   const pid_t 号 = 启动子进程(没了, {"--本机", std::to_string(空闲端口())}, 夹 / "出", 夹 / "错",
                              [&] { return ::rmdir(没了.c_str()) == 0; });
-  EXPECT_EQ(等结束(号), 1);
+  EXPECT_EQ(测试工具::等结束(号).状态, 1);
   EXPECT_EQ(读全文件(夹 / "错"), "无法获取当前工作目录\n");
   EXPECT_EQ(读全文件(夹 / "出"), "");
   fs::remove_all(夹);

@@ -27,20 +27,22 @@
 #include <thread>
 #include <vector>
 
+#include "tests/工具/回环.hpp"
+#include "tests/工具/子进程.hpp"
+#include "tests/工具/读尽.hpp"
+
 namespace 网页服务器测试 {
+
+using 测试工具::全送;
+using 测试工具::空闲端口;
+using 测试工具::读全文件;
+using 测试工具::连到;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
 inline const std::string 服务器程序 = std::string(TOVRA_BUILD_DIR) + "/tovra_简易网页服务器";
-
-inline std::string 读全文件(const fs::path& 路径) {
-  std::ifstream 入(路径, std::ios::binary);
-  std::ostringstream 出;
-  出 << 入.rdbuf();
-  return 出.str();
-}
 
 inline void 写文件(const fs::path& 路径, std::string_view 内容) {
   fs::create_directories(路径.parent_path());
@@ -54,19 +56,6 @@ inline fs::path 新临时文件夹() {
   return 模板;
 }
 
-// 绑 127.0.0.1 的 0 号端口拿一个系统给的空闲端口，随即放掉。
-inline int 空闲端口() {
-  int 套 = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in 址{};
-  址.sin_family = AF_INET;
-  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(套, reinterpret_cast<sockaddr*>(&址), sizeof 址);
-  socklen_t 长 = sizeof 址;
-  ::getsockname(套, reinterpret_cast<sockaddr*>(&址), &长);
-  ::close(套);
-  return ntohs(址.sin_port);
-}
-
 // 在 目录 里启动服务器（或别的 程序）；标准输出与标准错误各进一个文件。给了 准备 时，子进程进了
 // 目录 后先做它（答假就不启动）。
 inline pid_t 启动子进程(const fs::path& 目录, const std::vector<std::string>& 参数,
@@ -74,54 +63,16 @@ inline pid_t 启动子进程(const fs::path& 目录, const std::vector<std::stri
                         const std::function<bool()>& 准备 = {}, const std::string& 程序 = 服务器程序) {
   fs::remove(输出);
   fs::remove(错误);
-  pid_t 号 = ::fork();
-  if (号 == 0) {
-    if (::chdir(目录.c_str()) != 0) ::_exit(127);
-    if (准备 && !准备()) ::_exit(127);
-    int 出 = ::open(输出.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int 错 = ::open(错误.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(出, 1);
-    ::dup2(错, 2);
-    std::vector<char*> 表{const_cast<char*>(程序.c_str())};
-    for (const auto& 参 : 参数) 表.push_back(const_cast<char*>(参.c_str()));
-    表.push_back(nullptr);
-    ::execv(程序.c_str(), 表.data());
-    ::_exit(127);
-  }
+  const int 出 = ::open(输出.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int 错 = ::open(错误.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::vector<std::string> 全部{程序};
+  全部.insert(全部.end(), 参数.begin(), 参数.end());
+  const pid_t 号 = 测试工具::启动子进程(全部, {-1, 出, 错}, [&] {
+    return ::chdir(目录.c_str()) == 0 && (!准备 || 准备());
+  });
+  ::close(出);
+  ::close(错);
   return 号;
-}
-
-// 等子进程结束（最多十秒，过时杀掉），给退出状态；被信号杀掉或过时为 −1。
-inline int 等结束(pid_t 号) {
-  int 原始 = 0;
-  for (int 次 = 0; 次 < 1000; ++次) {
-    if (::waitpid(号, &原始, WNOHANG) == 号) return WIFEXITED(原始) ? WEXITSTATUS(原始) : -1;
-    std::this_thread::sleep_for(10ms);
-  }
-  ::kill(号, SIGKILL);
-  ::waitpid(号, &原始, 0);
-  return -1;
-}
-
-inline int 连到(int 端口, const char* 主机 = "127.0.0.1") {
-  int 套 = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in 址{};
-  址.sin_family = AF_INET;
-  址.sin_port = htons(static_cast<uint16_t>(端口));
-  ::inet_pton(AF_INET, 主机, &址.sin_addr);
-  if (::connect(套, reinterpret_cast<sockaddr*>(&址), sizeof 址) != 0) {
-    ::close(套);
-    return -1;
-  }
-  return 套;
-}
-
-inline void 全送(int 套, std::string_view 字节) {
-  while (!字节.empty()) {
-    ssize_t 数 = ::send(套, 字节.data(), 字节.size(), MSG_NOSIGNAL);
-    if (数 <= 0) return;
-    字节.remove_prefix(static_cast<std::size_t>(数));
-  }
 }
 
 // 以复位而不是有序的关闭结束连接。

@@ -22,18 +22,14 @@ using namespace 网页服务器测试;
 
 namespace {
 
-struct 运行结果 {
-  int 状态 = -1;
-  std::string 标准输出, 标准错误;
-};
+using 测试工具::运行结果;
 
-// 跑到结束（最多十秒，过时杀掉）。
+// 在一个新的临时文件夹里跑服务器到结束（最多十秒，过时杀掉）。
 运行结果 运行到底(const std::vector<std::string>& 参数) {
   const fs::path 夹 = 新临时文件夹();
-  运行结果 结果;
-  结果.状态 = 等结束(启动子进程(夹, 参数, 夹 / "出", 夹 / "错"));
-  结果.标准输出 = 读全文件(夹 / "出");
-  结果.标准错误 = 读全文件(夹 / "错");
+  std::vector<std::string> 全部{服务器程序};
+  全部.insert(全部.end(), 参数.begin(), 参数.end());
+  运行结果 结果 = 测试工具::运行到底(全部, [&] { return ::chdir(夹.c_str()) == 0; });
   fs::remove_all(夹);
   return 结果;
 }
@@ -83,47 +79,32 @@ TEST(网页服务器命令行, 错误的参数以状态二结束且不碰标准�
     SCOPED_TRACE(testing::PrintToString(例.参数));
     const 运行结果 结果 = 运行到底(例.参数);
     EXPECT_EQ(结果.状态, 2);
-    EXPECT_EQ(结果.标准错误, 例.消息);
-    EXPECT_EQ(结果.标准输出, "");
+    EXPECT_EQ(结果.错误, 例.消息);
+    EXPECT_EQ(结果.输出, "");
   }
 }
 
 TEST(网页服务器命令行, 端口被占时监听失败以状态一结束) {
-  int 占 = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in 址{};
-  址.sin_family = AF_INET;
-  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(占, reinterpret_cast<sockaddr*>(&址), sizeof 址), 0);
-  ASSERT_EQ(::listen(占, 1), 0);
-  socklen_t 长 = sizeof 址;
-  ::getsockname(占, reinterpret_cast<sockaddr*>(&址), &长);
-  const 运行结果 结果 = 运行到底({"--本机", std::to_string(ntohs(址.sin_port))});
-  ::close(占);
+  const 测试工具::回环监听 占 = 测试工具::监听回环(0, 1);
+  ASSERT_GE(占.套, 0);
+  const 运行结果 结果 = 运行到底({"--本机", std::to_string(占.端口)});
+  ::close(占.套);
   EXPECT_EQ(结果.状态, 1);
-  EXPECT_EQ(结果.标准错误, "监听失败："s + std::strerror(EADDRINUSE) + "\n");
-  EXPECT_EQ(结果.标准输出, "");
+  EXPECT_EQ(结果.错误, "监听失败："s + std::strerror(EADDRINUSE) + "\n");
+  EXPECT_EQ(结果.输出, "");
 }
 
 TEST(网页服务器命令行, 不给端口时用八千) {
-  int 占 = ::socket(AF_INET, SOCK_STREAM, 0);
-  int 开 = 1;
-  ::setsockopt(占, SOL_SOCKET, SO_REUSEADDR, &开, sizeof 开);
-  sockaddr_in 址{};
-  址.sin_family = AF_INET;
-  址.sin_port = htons(8000);
-  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(占, reinterpret_cast<sockaddr*>(&址), sizeof 址) != 0 || ::listen(占, 1) != 0) {
-    ::close(占);
-    GTEST_SKIP() << "本机的 8000 端口已被别的程序占用，无法确认默认端口";
-  }
+  const 测试工具::回环监听 占 = 测试工具::监听回环(8000, 1, true);
+  if (占.套 < 0) GTEST_SKIP() << "本机的 8000 端口已被别的程序占用，无法确认默认端口";
   // 八千被占着：两种写法都该因为它失败，而不是去监听别的端口
   for (const std::vector<std::string>& 参数 : {std::vector<std::string>{"--本机"}, std::vector<std::string>{}}) {
     SCOPED_TRACE(testing::PrintToString(参数));
     const 运行结果 结果 = 运行到底(参数);
     EXPECT_EQ(结果.状态, 1);
-    EXPECT_EQ(结果.标准错误, "监听失败："s + std::strerror(EADDRINUSE) + "\n");
+    EXPECT_EQ(结果.错误, "监听失败："s + std::strerror(EADDRINUSE) + "\n");
   }
-  ::close(占);
+  ::close(占.套);
 }
 
 TEST(网页服务器命令行, 启动行与所绑的地址) {

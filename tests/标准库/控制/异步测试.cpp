@@ -11,10 +11,12 @@
 
 #include <sys/resource.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "标准库/网络/传输控制协议.hpp"
+#include "tests/工具/事故消息.hpp"
+#include "tests/工具/回环.hpp"
+#include "tests/工具/子进程.hpp"
 #include "tests/输出捕获.hpp"
 #include "运行时支持库/原生/多路等待.hpp"
 
@@ -25,16 +27,7 @@ namespace 异常 = 标准库::语言核心::异常;
 namespace 同步 = 标准库::网络::传输控制协议;
 using 异步::异步任务状态情况;
 
-// 跑 体，给回其中发生的事故的消息；没有事故时为空串。
-template <class 体类>
-std::string 事故消息(体类 体) {
-  return 异常::尝试运行(
-      [&] {
-        体();
-        return std::string();
-      },
-      [](const 字符串& 消息) { return std::string(消息.视图()); });
-}
+using 测试工具::事故消息;
 
 template <class T>
 异步任务状态情况 情况(const 异步::异步任务<T>& 任务) {
@@ -48,21 +41,9 @@ class 调度器 : public testing::Test {
   void TearDown() override { 异步::初始化(); }
 };
 
-// 回环上一对连着的套接字。
-struct 回环对 {
-  同步::传输连接 听 = -1, 甲 = -1, 乙 = -1;
-  回环对() {
-    听 = 同步::监听("127.0.0.1", 0, 8).值();
-    const 整数 端口 = 同步::获取本地端口(听).值();
-    甲 = 同步::开始连接("127.0.0.1", 端口).值();
-    EXPECT_EQ(同步::等待可写(甲, 5000).情况(), 同步::操作结果情况::操作成功);
-    EXPECT_EQ(同步::等待可读(听, 5000).情况(), 同步::操作结果情况::操作成功);
-    乙 = 同步::接受(听).值();
-  }
-  ~回环对() {
-    for (auto 连接 : {甲, 乙, 听})
-      if (连接 >= 0) (void)同步::关闭(连接);
-  }
+// 回环上一对连着的套接字，两端都不阻塞，同库里的连接一样。
+struct 回环对 : 测试工具::回环对 {
+  回环对() : 测试工具::回环对(true) {}
 };
 
 TEST_F(调度器, 运行给回结果或再发生同样的事故) {
@@ -338,40 +319,19 @@ TEST(输入输出多路等待, 被信号打断后以完整的超时重来) {
 }
 
 // 嵌套的等待：子程序在 8 MiB 的栈限度下（系统默认）跑一条任务等任务的链。
-struct 子程序结果 {
-  int 状态 = -1;  // 被信号结束时为 -1
-  std::string 输出;
-};
-
-子程序结果 跑嵌套(const std::string& 层数) {
-  int 管[2];
-  if (::pipe(管) != 0) return {};
-  const pid_t 子 = ::fork();
-  if (子 == 0) {
-    ::dup2(管[1], 1);
-    ::close(管[0]);
+测试工具::运行结果 跑嵌套(const std::string& 层数) {
+  return 测试工具::运行到底({TOVRA_BUILD_DIR "/异步嵌套子程序", 层数}, [] {
     rlimit 限{8u << 20, 8u << 20};
     ::setrlimit(RLIMIT_STACK, &限);  // 主线程的栈按 exec 时的限度定
-    const std::string 程序 = TOVRA_BUILD_DIR "/异步嵌套子程序";
-    ::execl(程序.c_str(), 程序.c_str(), 层数.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(管[1]);
-  子程序结果 结果;
-  char 块[256];
-  for (ssize_t 数; (数 = ::read(管[0], 块, sizeof 块)) > 0;) 结果.输出.append(块, static_cast<std::size_t>(数));
-  ::close(管[0]);
-  int 等 = 0;
-  ::waitpid(子, &等, 0);
-  if (WIFEXITED(等)) 结果.状态 = WEXITSTATUS(等);
-  return 结果;
+    return true;
+  });
 }
 
 TEST(嵌套等待, 一万层可以而一百万层发生事故而不是崩溃) {
-  const 子程序结果 一万 = 跑嵌套("10000");
+  const 测试工具::运行结果 一万 = 跑嵌套("10000");
   EXPECT_EQ(一万.状态, 0);
   EXPECT_TRUE(一万.输出.starts_with("完成 10000 ")) << 一万.输出;
-  const 子程序结果 百万 = 跑嵌套("1000000");
+  const 测试工具::运行结果 百万 = 跑嵌套("1000000");
   EXPECT_EQ(百万.状态, 0);
   EXPECT_EQ(百万.输出, "事故 异步等待嵌套过深\n");
 }

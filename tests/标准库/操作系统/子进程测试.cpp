@@ -20,6 +20,7 @@
 #include "标准库/语言核心/异常.hpp"
 #include "标准库/网络/传输控制协议.hpp"
 #include "tests/描述符计数.hpp"
+#include "tests/工具/事故消息.hpp"
 #include "tests/标准库/操作系统/子进程测试图样.hpp"
 #include "tests/输出捕获.hpp"
 #include "运行时支持库/原生/子进程.hpp"
@@ -271,7 +272,6 @@ TEST(子进程, 找不到程序时先写派生失败的一行) {
 }
 
 TEST(子进程, 收下输出的三种方式找不到程序时的事故可以接住) {
-  namespace 异常 = 标准库::语言核心::异常;
   const std::string 一行 = "派生子进程失败： " + std::string(不存在的程序.视图()) + ": No such file or directory\n";
   const std::function<void()> 各操作[] = {
       [] { (void)获取输出(不存在的程序, {}); },
@@ -284,13 +284,7 @@ TEST(子进程, 收下输出的三种方式找不到程序时的事故可以接�
     const int 描述符数 = 测试工具::打开的描述符数();
     std::string 消息;
     const std::string 错误输出 = 测试工具::捕获输出(2, [&] {
-      消息 = std::string(异常::尝试运行(
-                             [&]() -> 字符串 {
-                               各操作[第]();
-                               return "没有事故";
-                             },
-                             [](const 字符串& 消息) { return 消息; })
-                             .视图());
+      消息 = 测试工具::事故消息(各操作[第]).value_or("没有事故");
     });
     EXPECT_EQ(消息, "派生子进程失败");
     EXPECT_EQ(错误输出, 前面的[第]);
@@ -336,15 +330,9 @@ TEST(子进程, 命令输出错误文字的拼法) {
 }
 
 TEST(子进程, 成功运行失败时的事故带着命令与两路输出) {
-  namespace 异常 = 标准库::语言核心::异常;
   EXPECT_TRUE(成功运行(壳, 壳命令("exit 0")));
-  字符串 消息 = 异常::尝试运行(
-      []() -> 字符串 {
-        (void)成功运行(壳, 壳命令("echo 出; echo 错 >&2; exit 3"));
-        return "没有事故";
-      },
-      [](const 字符串& 消息) { return 消息; });
-  EXPECT_EQ(消息.视图(), "命令执行失败：\nsh -c echo 出; echo 错 >&2; exit 3\n标准输出：出\n\n错误输出：错\n");
+  const auto 消息 = 测试工具::事故消息([] { (void)成功运行(壳, 壳命令("echo 出; echo 错 >&2; exit 3")); });
+  EXPECT_EQ(消息, "命令执行失败：\nsh -c echo 出; echo 错 >&2; exit 3\n标准输出：出\n\n错误输出：错\n");
 }
 
 void 打印结果后写出事故(const char* 命令) {

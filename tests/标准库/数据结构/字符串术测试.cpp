@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "标准库/数据结构/特殊字符.hpp"
-#include "标准库/语言核心/异常.hpp"
+#include "tests/工具/事故消息.hpp"
 
 using namespace std::string_view_literals;
 using namespace 标准库::数据结构::字符串术;
@@ -18,16 +18,7 @@ namespace {
 
 字符串 串(std::string_view 字节) { return 字符串::复制(字节); }
 
-// 运行 体，给出其中发生事故的消息；没出事时给可无。
-template <class 函数>
-可选值<std::string> 事故消息(函数 体) {
-  return 标准库::语言核心::异常::尝试运行(
-      [&]() -> 可选值<std::string> {
-        体();
-        return 可无;
-      },
-      [](const 字符串& 消息) -> 可选值<std::string> { return std::string(消息.视图()); });
-}
+using 测试工具::事故消息;
 
 // 参照实现：先拆成字符列，再照字符列上的定义逐字符地做。快的实现必须与它处处相同。
 namespace 参照 {

@@ -18,6 +18,7 @@
 
 #include "标准库/数据结构/字符串术.hpp"
 #include "tests/描述符计数.hpp"
+#include "tests/工具/事故消息.hpp"
 #include "tests/标准库/网络/造答服务器.hpp"
 
 namespace {
@@ -26,7 +27,6 @@ using namespace 标准库::网络::超文本传输协议;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
-using 标准库::语言核心::异常::尝试运行;
 using 测试::造答服务器;
 using 测试工具::打开的描述符数;
 
@@ -34,15 +34,10 @@ constexpr 整数 测试超时毫秒 = 5000;
 
 字符串 串(std::string_view 字节) { return 字符串::复制(字节); }
 
-// 体抛出的消息；体正常返回时给“没有失败”。
+// 体抛出的消息；体正常返回时给“没有失败”，好与表里的期望放在一起比。
 template <class 体类>
 std::string 失败消息(体类 体) {
-  return 尝试运行(
-      [&]() -> std::string {
-        体();
-        return "没有失败";
-      },
-      [](const 字符串& 消息) { return std::string(消息.视图()); });
+  return 测试工具::事故消息(体).value_or("没有失败");
 }
 
 std::string 系统说明(int 错误号) { return std::strerror(错误号); }
@@ -855,8 +850,8 @@ TEST(真实交换, 一百兆的正文) {
     return 块;
   };
   造答服务器 服务器([&](int 连接, const std::string&) {
-    测试::全发(连接, "HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n");
-    for (std::size_t 第 = 0; 第 < 块数; ++第) 测试::全发(连接, 第几块(第));
+    测试::全送(连接, "HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n");
+    for (std::size_t 第 = 0; 第 < 块数; ++第) 测试::全送(连接, 第几块(第));
   });
   const long 之前 = 峰值常驻千字节();
   const 响应 答 = 获取(串(服务器.网址()));

@@ -20,19 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/工具/回环.hpp"
+
 namespace 测试 {
 
 // 连接上最多等这么久：客户端出了毛病时测试也不会卡住。
 constexpr int 服务器等待毫秒 = 5000;
 
 // 把 文字 全部写到连接上；对端走了就算了。
-inline void 全发(int 连接, std::string_view 文字) {
-  while (!文字.empty()) {
-    const ssize_t 发出 = ::send(连接, 文字.data(), 文字.size(), MSG_NOSIGNAL);
-    if (发出 <= 0) return;
-    文字.remove_prefix(static_cast<std::size_t>(发出));
-  }
-}
+using 测试工具::全送;
 
 // 等可读，最多 服务器等待毫秒；读到的接在 已有 后面。对端关闭、出错或等不到时给假。
 inline bool 收一次(int 连接, std::string& 已有) {
@@ -147,14 +143,14 @@ class 造答服务器 {
 
 // 常用的答法。
 inline 造答服务器::答法 照发(std::string 文字) {
-  return [文字 = std::move(文字)](int 连接, const std::string&) { 全发(连接, 文字); };
+  return [文字 = std::move(文字)](int 连接, const std::string&) { 全送(连接, 文字); };
 }
 
 // 每段 段长 个字节，段与段之间停 停顿。
 inline 造答服务器::答法 分段发(std::string 文字, std::size_t 段长, std::chrono::microseconds 停顿) {
   return [=](int 连接, const std::string&) {
     for (std::size_t 位 = 0; 位 < 文字.size(); 位 += 段长) {
-      全发(连接, std::string_view(文字).substr(位, 段长));
+      全送(连接, std::string_view(文字).substr(位, 段长));
       std::this_thread::sleep_for(停顿);
     }
   };
@@ -177,7 +173,7 @@ inline 造答服务器::答法 发后不关(std::string 文字) {
 // 发出 前段 后以复位结束连接。
 inline 造答服务器::答法 发一半就复位(std::string 前段) {
   return [前段 = std::move(前段)](int 连接, const std::string&) {
-    全发(连接, 前段);
+    全送(连接, 前段);
     const linger 立即{1, 0};
     ::setsockopt(连接, SOL_SOCKET, SO_LINGER, &立即, sizeof 立即);
   };

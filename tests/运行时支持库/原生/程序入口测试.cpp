@@ -1,6 +1,5 @@
 // 以子进程启动带真正 main 的入口子程序，看它的参数、输出与退出状态。
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,57 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "tests/工具/子进程.hpp"
+
 namespace {
 
 const std::string 子程序 = std::string(TOVRA_BUILD_DIR) + "/入口子程序";
 
-struct 运行结果 {
-  int 状态 = -1;  // 正常退出时的状态；被信号结束时为 -1
-  std::string 输出, 错误;
-};
+using 测试工具::运行结果;
 
-std::string 读尽(int 描述符) {
-  std::string 全部;
-  char 块[4096];
-  ssize_t n;
-  while ((n = ::read(描述符, 块, sizeof 块)) != 0) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    全部.append(块, static_cast<std::size_t>(n));
-  }
-  ::close(描述符);
-  return 全部;
-}
-
-// 输出很少，先读完标准输出再读标准错误不会互相堵住。标准输出读端已关时，子进程的标准输出没有读者。
+// 标准输出读端已关时，子进程的标准输出是一条没有读者的管道。
 运行结果 运行(std::vector<std::string> 参数, bool 标准输出读端已关 = false) {
   参数.insert(参数.begin(), 子程序);
-  int 出[2], 错[2];
-  if (::pipe2(出, O_CLOEXEC) != 0 || ::pipe2(错, O_CLOEXEC) != 0) return {};
-  if (标准输出读端已关) {
-    ::close(出[0]);
-    出[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  }
-  pid_t 子 = ::fork();
-  if (子 == 0) {
-    ::dup2(出[1], 1);
-    ::dup2(错[1], 2);
-    std::vector<char*> 表;
-    for (auto& 一个 : 参数) 表.push_back(一个.data());
-    表.push_back(nullptr);
-    ::execv(表[0], 表.data());
-    ::_exit(127);
-  }
+  if (!标准输出读端已关) return 测试工具::运行到底(参数);
+  int 出[2];
+  if (::pipe2(出, O_CLOEXEC) != 0) return {};
+  ::close(出[0]);
+  运行结果 结果 = 测试工具::运行到底(参数, [&] { return ::dup2(出[1], 1) == 1; });
   ::close(出[1]);
-  ::close(错[1]);
-  运行结果 结果;
-  结果.输出 = 读尽(出[0]);
-  结果.错误 = 读尽(错[0]);
-  int 等 = 0;
-  ::waitpid(子, &等, 0);
-  if (WIFEXITED(等)) 结果.状态 = WEXITSTATUS(等);
   return 结果;
 }
 
