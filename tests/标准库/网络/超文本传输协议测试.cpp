@@ -639,7 +639,7 @@ TEST(逐段请求网址, 各段接起来就是正文而响应不带正文) {
 // 不停地发的服务器：每段抛出的失败、字节数与总时间的限制都结束请求，连接都关上了。
 TEST(逐段请求网址, 失败与限制结束请求并关闭连接) {
   const auto 一直发 = [](int 连接, const std::string&) {
-    测试::全发(连接, "HTTP/1.1 200 OK\r\n\r\n");
+    测试::全送(连接, "HTTP/1.1 200 OK\r\n\r\n");
     const std::string 块(65536, 'x');
     const auto 截止 = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < 截止) {
@@ -647,7 +647,7 @@ TEST(逐段请求网址, 失败与限制结束请求并关闭连接) {
     }
   };
   const auto 一点点发 = [](int 连接, const std::string&) {
-    测试::全发(连接, "HTTP/1.1 200 OK\r\n\r\n");
+    测试::全送(连接, "HTTP/1.1 200 OK\r\n\r\n");
     for (int 次 = 0; 次 < 500; ++次) {
       if (::send(连接, "x", 1, MSG_NOSIGNAL) <= 0) return;
       std::this_thread::sleep_for(10ms);
@@ -769,8 +769,8 @@ TEST_F(下载, 大的正文不占内存) {
   constexpr std::size_t 块长 = 1 << 20, 块数 = 200;
   const std::string 块(块长, 'z');
   造答服务器 服务器([&](int 连接, const std::string&) {
-    测试::全发(连接, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(块长 * 块数) + "\r\n\r\n");
-    for (std::size_t 第 = 0; 第 < 块数; ++第) 测试::全发(连接, 块);
+    测试::全送(连接, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(块长 * 块数) + "\r\n\r\n");
+    for (std::size_t 第 = 0; 第 < 块数; ++第) 测试::全送(连接, 块);
   });
   const long 之前 = 峰值常驻千字节();
   (void)下载到文件(串(服务器.网址()), 串(路径("大")), 测试超时毫秒);
@@ -814,7 +814,7 @@ TEST(内存不够, 正文要不到内存时抛出而尝试运行接得住) {
   // 子进程是 fork 出来的：服务器的线程留在父进程里，不受子进程的限制
   GTEST_FLAG_SET(death_test_style, "fast");
   造答服务器 服务器([](int 连接, const std::string&) {
-    测试::全发(连接, "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n");
+    测试::全送(连接, "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n");
     const std::string 块(1 << 20, 'm');
     for (int 次 = 0; 次 < 2900; ++次)
       if (::send(连接, 块.data(), 块.size(), MSG_NOSIGNAL) <= 0) return;
@@ -830,7 +830,7 @@ TEST(内存不够, 许多标头行不以信号结束) {
   std::string 头 = "HTTP/1.1 200 OK\r\n";
   for (int 第 = 0; 第 < 1000000; ++第) 头 += "X-" + std::to_string(第) + ": 一个不长也不短的标头值\r\n";
   头 += "\r\n";
-  造答服务器 服务器([&](int 连接, const std::string&) { 测试::全发(连接, 头); });
+  造答服务器 服务器([&](int 连接, const std::string&) { 测试::全送(连接, 头); });
   EXPECT_EXIT(限着内存跑(120, [&] { (void)获取(串(服务器.网址())); }),
               [](int 状态) { return WIFEXITED(状态) && (WEXITSTATUS(状态) == 1 || WEXITSTATUS(状态) == 3); },
               "内存不足");

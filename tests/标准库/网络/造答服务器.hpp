@@ -165,7 +165,7 @@ inline void 沉默(int 连接, const std::string&) {
 // 发出 文字 后不关连接，等客户端自己关（或等到 服务器等待毫秒）：读完就该停的客户端不会等到关闭。
 inline 造答服务器::答法 发后不关(std::string 文字) {
   return [文字 = std::move(文字)](int 连接, const std::string& 请求) {
-    全发(连接, 文字);
+    全送(连接, 文字);
     沉默(连接, 请求);
   };
 }
