@@ -2,7 +2,6 @@
 // 以及标准错误是终端（伪终端）时的进度行。
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/工具/子进程.hpp"
 #include "tests/标准库/网络/造答服务器.hpp"
 
 namespace {
@@ -42,15 +42,9 @@ struct 运行结果 {
     读端 = 管[0];
     写端 = 管[1];
   }
-  std::vector<char*> 表{const_cast<char*>(示例程序.c_str())};
-  for (const std::string& 一个 : 参数) 表.push_back(const_cast<char*>(一个.c_str()));
-  表.push_back(nullptr);
-  const pid_t 号 = ::fork();
-  if (号 == 0) {
-    ::dup2(写端, 2);
-    ::execv(表[0], 表.data());
-    ::_exit(127);
-  }
+  std::vector<std::string> 全部{示例程序};
+  全部.insert(全部.end(), 参数.begin(), 参数.end());
+  const pid_t 号 = 测试工具::启动子进程(全部, {-1, -1, 写端});
   ::close(写端);
   std::string 错误;
   char 块[4096];
@@ -62,9 +56,7 @@ struct 运行结果 {
     错误.append(块, static_cast<std::size_t>(读到));
   }
   ::close(读端);
-  int 状态 = -1;
-  ::waitpid(号, &状态, 0);
-  return {WIFEXITED(状态) ? WEXITSTATUS(状态) : -1, 错误};
+  return {测试工具::等结束(号).状态.value_or(-1), 错误};
 }
 
 class 下载示例 : public testing::Test {

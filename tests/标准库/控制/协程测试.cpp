@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/工具/事故消息.hpp"
+
 namespace {
 
 namespace 异步 = 标准库::控制::异步;
@@ -14,15 +16,7 @@ namespace 异常 = 标准库::语言核心::异常;
 using 异步::协程;
 using 异步::异步任务状态情况;
 
-template <class 体类>
-std::string 事故消息(体类 体) {
-  return 异常::尝试运行(
-      [&] {
-        体();
-        return std::string();
-      },
-      [](const 字符串& 消息) { return std::string(消息.视图()); });
-}
+using 测试工具::事故消息;
 
 class 协程调度 : public testing::Test {
  protected:
