@@ -104,63 +104,56 @@ static int 新建套接字(const addrinfo* 项) {
   return ::socket(项->ai_family, 项->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 项->ai_protocol);
 }
 
-std::pair<整数, 整数> Tovra_传输控制协议_监听(const 字符串& 主机, 整数 端口, 整数 积压) {
-  if (积压 < 0 || 积压 > 2147483647 || 端口 < 0 || 端口 > 65535) return {-EINVAL, -1};
+// 解析 主机（空指针为任意地址）与 端口，按解析出的顺序每个地址建一个套接字交给 用上：它答 0 或 1
+// 就留下这个套接字（其余地址不再试），答 −1 就关掉它（记下 errno）试下一个。
+// 给 (用上的答复, 描述符)；都不成时 (−最后的 errno, −1)，一个地址也没试成时 errno 为 没有地址时。
+template <class 用法>
+static std::pair<整数, 整数> 逐个地址试(const char* 主机, 整数 端口, int 标志, int 没有地址时, 用法 用上) {
   char 服务[8];
   端口成文字(端口, 服务);
-  addrinfo 提示 = 解析提示(AI_PASSIVE);
+  addrinfo 提示 = 解析提示(标志);
   addrinfo* 地址表 = nullptr;
-  int 代码 = ::getaddrinfo(主机.为空() ? nullptr : 主机.数据(), 服务, &提示, &地址表);
+  const int 代码 = ::getaddrinfo(主机, 服务, &提示, &地址表);
   if (代码 != 0) return {代码 - 解析器偏移, -1};
-  int 错误号 = EADDRNOTAVAIL;
+  std::pair<整数, 整数> 结果{-没有地址时, -1};
   for (addrinfo* 项 = 地址表; 项; 项 = 项->ai_next) {
-    int 描述符 = 新建套接字(项);
+    const int 描述符 = 新建套接字(项);
     if (描述符 < 0) {
-      错误号 = errno;
+      结果.first = -errno;
       continue;
     }
-    int 开 = 1;
-    if (::setsockopt(描述符, SOL_SOCKET, SO_REUSEADDR, &开, sizeof 开) == 0 &&
-        ::bind(描述符, 项->ai_addr, 项->ai_addrlen) == 0 &&
-        ::listen(描述符, static_cast<int>(积压)) == 0) {
-      ::freeaddrinfo(地址表);
-      return {0, 描述符};
+    const int 状态 = 用上(描述符, 项);
+    if (状态 >= 0) {
+      结果 = {状态, 描述符};
+      break;
     }
-    错误号 = errno;
+    结果.first = -errno;
     放弃套接字(描述符);
   }
   ::freeaddrinfo(地址表);
-  return {-错误号, -1};
+  return 结果;
+}
+
+std::pair<整数, 整数> Tovra_传输控制协议_监听(const 字符串& 主机, 整数 端口, 整数 积压) {
+  if (积压 < 0 || 积压 > 2147483647 || 端口 < 0 || 端口 > 65535) return {-EINVAL, -1};
+  return 逐个地址试(主机.为空() ? nullptr : 主机.数据(), 端口, AI_PASSIVE, EADDRNOTAVAIL,
+                    [&](int 描述符, const addrinfo* 项) {
+                      int 开 = 1;
+                      return ::setsockopt(描述符, SOL_SOCKET, SO_REUSEADDR, &开, sizeof 开) == 0 &&
+                                     ::bind(描述符, 项->ai_addr, 项->ai_addrlen) == 0 &&
+                                     ::listen(描述符, static_cast<int>(积压)) == 0
+                                 ? 0
+                                 : -1;
+                    });
 }
 
 std::pair<整数, 整数> Tovra_传输控制协议_开始连接(const 字符串& 主机, 整数 端口) {
   if (主机.为空() || 端口 < 0 || 端口 > 65535) return {-EINVAL, -1};
-  char 服务[8];
-  端口成文字(端口, 服务);
-  addrinfo 提示 = 解析提示(0);
-  addrinfo* 地址表 = nullptr;
-  int 代码 = ::getaddrinfo(主机.数据(), 服务, &提示, &地址表);
-  if (代码 != 0) return {代码 - 解析器偏移, -1};
-  int 错误号 = ECONNREFUSED;
-  for (addrinfo* 项 = 地址表; 项; 项 = 项->ai_next) {
-    int 描述符 = 新建套接字(项);
-    if (描述符 < 0) {
-      错误号 = errno;
-      continue;
-    }
-    if (::connect(描述符, 项->ai_addr, 项->ai_addrlen) == 0) {
-      ::freeaddrinfo(地址表);
-      return {0, 描述符};
-    }
-    错误号 = errno;
-    if (错误号 == EINPROGRESS || 错误号 == EALREADY || 错误号 == EINTR) {
-      ::freeaddrinfo(地址表);  // 在后台继续；其余地址不再试
-      return {1, 描述符};
-    }
-    放弃套接字(描述符);
-  }
-  ::freeaddrinfo(地址表);
-  return {-错误号, -1};
+  return 逐个地址试(主机.数据(), 端口, 0, ECONNREFUSED, [](int 描述符, const addrinfo* 项) {
+    if (::connect(描述符, 项->ai_addr, 项->ai_addrlen) == 0) return 0;
+    // 在后台继续：留下这个套接字，其余地址不再试
+    return errno == EINPROGRESS || errno == EALREADY || errno == EINTR ? 1 : -1;
+  });
 }
 
 std::pair<整数, 整数> Tovra_传输控制协议_完成连接(整数 描述符) {
