@@ -23,62 +23,26 @@ namespace {
   报错并中止(消息);
 }
 
-// 条目名的可增长数组：起初 32 个，满了翻倍。分配失败要报固定消息，所以不用 std::vector。
-class 名字数组 {
- public:
-  explicit 名字数组(DIR* 文件夹) : 文件夹_(文件夹) {
-    元素_ = static_cast<字符串*>(std::malloc(sizeof(字符串) * 容量_));
-    if (!元素_) {
-      closedir(文件夹_);
-      报错并中止("无法分配目录条目");
-    }
+// 依次把文件夹的每个条目交给 每条；读完给 0，读失败给那时的 errno（之前的条目已交过）。
+template <class 函数>
+int 逐条读(DIR* 文件夹, 函数&& 每条) {
+  for (;;) {
+    errno = 0;
+    const dirent* 条目 = ::readdir(文件夹);
+    if (!条目) return errno;
+    每条(*条目);
   }
-  名字数组(const 名字数组&) = delete;
-  名字数组& operator=(const 名字数组&) = delete;
-  ~名字数组() {
-    for (std::size_t 序 = 0; 序 < 个数_; ++序) 元素_[序].~字符串();
-    std::free(元素_);
-  }
+}
 
-  void 添上(std::string_view 名字) {
-    if (个数_ == 容量_) 扩展();
-    new (&元素_[个数_]) 字符串(字符串::复制(名字));
-    ++个数_;
+// 把 名字们 的容量加到 容量；分配失败时给假（不抛出）。
+bool 预留(std::vector<字符串>& 名字们, std::size_t 容量) {
+  try {
+    名字们.reserve(容量);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-
-  // 从后往前接成列，顺序与读到的一样。
-  列<字符串> 成列() const {
-    列<字符串> 结果;
-    for (std::size_t 序 = 个数_; 序 > 0; --序) 结果 = 列<字符串>::接上(元素_[序 - 1], std::move(结果));
-    return 结果;
-  }
-
- private:
-  void 扩展() {
-    if (个数_ >= (std::size_t{1} << 59)) {
-      closedir(文件夹_);
-      报错并中止("目录条目过多");
-    }
-    std::size_t 新容量 = 容量_ * 2;
-    auto* 新元素 = static_cast<字符串*>(std::malloc(sizeof(字符串) * 新容量));
-    if (!新元素) {
-      closedir(文件夹_);
-      报错并中止("无法扩展目录条目");
-    }
-    for (std::size_t 序 = 0; 序 < 个数_; ++序) {
-      new (&新元素[序]) 字符串(std::move(元素_[序]));
-      元素_[序].~字符串();
-    }
-    std::free(元素_);
-    元素_ = 新元素;
-    容量_ = 新容量;
-  }
-
-  DIR* 文件夹_;
-  字符串* 元素_ = nullptr;
-  std::size_t 个数_ = 0;
-  std::size_t 容量_ = 32;
-};
+}
 
 // 已存在的前缀只要是文件夹就算成功。
 int 建一级(const char* 前缀) {
@@ -204,21 +168,23 @@ bool 可执行的普通文件(const char* 路径) {
 列<字符串> Tovra_同步列出文件夹(const 字符串& 路径) {
   DIR* 文件夹 = ::opendir(路径.数据());
   if (!文件夹) 带路径中止("无法打开文件夹：%s\n", 路径, "无法读取文件夹");
-  名字数组 名字(文件夹);
-  for (;;) {
-    errno = 0;
-    const dirent* 条目 = ::readdir(文件夹);
-    if (!条目) {
-      if (errno != 0) {
-        ::closedir(文件夹);
-        报错并中止("读取目录条目失败");
-      }
-      break;
+  // 起初 32 个，满了翻倍；分配失败照样以固定消息中止，不抛出
+  std::vector<字符串> 名字们;
+  auto 中止 = [文件夹](const char* 消息) {
+    ::closedir(文件夹);
+    报错并中止(消息);
+  };
+  if (!预留(名字们, 32)) 中止("无法分配目录条目");
+  const int 错误号 = 逐条读(文件夹, [&](const dirent& 条目) {
+    if (名字们.size() == 名字们.capacity()) {
+      if (名字们.size() >= (std::size_t{1} << 59)) 中止("目录条目过多");
+      if (!预留(名字们, 名字们.capacity() * 2)) 中止("无法扩展目录条目");
     }
-    名字.添上(条目->d_name);
-  }
+    名字们.push_back(字符串::复制(条目.d_name));
+  });
+  if (错误号 != 0) 中止("读取目录条目失败");
   ::closedir(文件夹);
-  return 名字.成列();
+  return 列<字符串>::从向量(std::move(名字们));
 }
 
 爻 Tovra_路径是文件夹(const 字符串& 路径) {
@@ -354,28 +320,17 @@ std::pair<整数, 列<std::pair<字符串, 爻>>> Tovra_尝试列出文件夹条
     return {-错误号, 条目列()};
   }
   std::vector<std::pair<字符串, 爻>> 条目们;
-  for (;;) {
-    errno = 0;
-    const dirent* 条目 = ::readdir(文件夹);
-    if (!条目) {
-      if (errno != 0) {
-        int 错误号 = errno;
-        ::closedir(文件夹);
-        return {-错误号, 条目列()};
-      }
-      break;
-    }
-    bool 是文件夹 = 条目->d_type == DT_DIR;
-    if (条目->d_type == DT_LNK || 条目->d_type == DT_UNKNOWN) {  // 只有这两种要跟着链接去问
+  const int 错误号 = 逐条读(文件夹, [&](const dirent& 条目) {
+    bool 是文件夹 = 条目.d_type == DT_DIR;
+    if (条目.d_type == DT_LNK || 条目.d_type == DT_UNKNOWN) {  // 只有这两种要跟着链接去问
       struct stat 状态;
-      是文件夹 = ::fstatat(描述符, 条目->d_name, &状态, 0) == 0 && S_ISDIR(状态.st_mode);
+      是文件夹 = ::fstatat(描述符, 条目.d_name, &状态, 0) == 0 && S_ISDIR(状态.st_mode);
     }
-    条目们.emplace_back(字符串::复制(条目->d_name), 爻(是文件夹));
-  }
+    条目们.emplace_back(字符串::复制(条目.d_name), 爻(是文件夹));
+  });
   ::closedir(文件夹);
-  条目列 结果;
-  for (auto 位 = 条目们.rbegin(); 位 != 条目们.rend(); ++位) 结果 = 条目列::接上(std::move(*位), std::move(结果));
-  return {0, std::move(结果)};
+  if (错误号 != 0) return {-错误号, 条目列()};
+  return {0, 条目列::从向量(std::move(条目们))};
 }
 
 std::pair<整数, 整数> Tovra_尝试创建待写文件(const 字符串& 路径) {

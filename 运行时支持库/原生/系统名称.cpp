@@ -1,4 +1,4 @@
-#include "运行时支持库/原生/文件系统.hpp"
+#include "运行时支持库/原生/系统名称.hpp"
 
 // 构建时定下，运行时不去问系统。
 #if defined(_WIN32)
