@@ -2,6 +2,7 @@
 //   写 甲 乙        向标准输出写 甲 个、向标准错误写 乙 个图样字节，两路以 4096 字节一块交替
 //   参数            把每个参数（含第 0 个）各接一个零字节写到标准输出
 //   描述符 报告     把打开着的每个描述符与它的去向写成“号 去向”各一行，存进报告文件
+//   忽略SIGCHLD 程序 [参数…]  把 SIGCHLD 设为忽略再执行 程序：忽略会跨过 exec 传下去
 //   信号            SIGPIPE 与 SIGCHLD 为默认处理且信号屏蔽为空时以 0 退出，否则以 1；都写到标准输出
 #include <dirent.h>
 #include <fcntl.h>
@@ -84,5 +85,10 @@ int main(int 个数, char** 参数) {
   }
   if (做 == "描述符" && 个数 == 3) return 列出描述符(参数[2]);
   if (做 == "信号") return 查信号();
+  if (做 == "忽略SIGCHLD" && 个数 >= 3) {
+    std::signal(SIGCHLD, SIG_IGN);
+    ::execvp(参数[2], 参数 + 2);
+    return 127;
+  }
   return 2;
 }
