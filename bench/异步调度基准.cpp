@@ -43,7 +43,7 @@ void 一万个等待项时的一步调度(benchmark::State& 状态) {
   再登记();
   // 对照用同样的项、同样的次序：poll 在第一个就绪项之后就不再给其余的项挂等待，次序影响用时。
   std::vector<std::pair<整数, 整数>> 关注项;
-  for (const auto& 项 : *异步::输入输出等待项们) 关注项.emplace_back(项.描述符(), 项.关注());
+  for (const auto& 项 : 异步::细节::输入输出等待项们()) 关注项.emplace_back(项.描述符(), 项.关注());
   if (状态.range(1) == 0) {
     for (auto _ : 状态) benchmark::DoNotOptimize(异步::执行下一个任务());
     状态.SetLabel(std::to_string(项数) + " 个等待项，一步调度");

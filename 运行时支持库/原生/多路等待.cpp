@@ -4,11 +4,13 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <cstddef>
 #include <new>
 
 #include <poll.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -88,4 +90,33 @@ std::pair<整数, 整数> Tovra_异步_栈余量() {
   if (界.错误号 != 0) return {-界.错误号, 0};
   const auto 此处 = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   return {0, static_cast<整数>(此处) - static_cast<整数>(界.低)};
+}
+
+static_assert(sizeof(多路等待槽) == sizeof(pollfd) && alignof(多路等待槽) == alignof(pollfd));
+static_assert(offsetof(多路等待槽, 描述符) == offsetof(pollfd, fd) &&
+              offsetof(多路等待槽, 关注事件) == offsetof(pollfd, events) &&
+              offsetof(多路等待槽, 回报) == offsetof(pollfd, revents));
+
+std::pair<整数, 多路等待槽> Tovra_异步_做等待槽(整数 描述符, 整数 关注) {
+  if (描述符 < 0 || 描述符 > INT_MAX || 关注 < 1 || 关注 > 3) return {-EINVAL, 多路等待槽{-1, 0, 0}};
+  return {0, 多路等待槽{static_cast<std::int32_t>(描述符), 关注成事件(关注), 0}};
+}
+
+std::pair<整数, 整数> Tovra_异步_槽多路等待(std::span<多路等待槽> 槽们, 整数 超时毫秒) {
+  if (超时毫秒 < -1 || 超时毫秒 > 2147483647 || 槽们.size() > static_cast<std::size_t>(最多项数))
+    return {-EINVAL, 0};
+  auto* 项 = reinterpret_cast<pollfd*>(槽们.data());
+  int 就绪;
+  do 就绪 = ::poll(项, static_cast<nfds_t>(槽们.size()), static_cast<int>(超时毫秒));
+  while (就绪 < 0 && errno == EINTR);
+  if (就绪 < 0) return {-errno, 0};
+  return {0, 就绪};
+}
+
+整数 Tovra_异步_槽事件值(const 多路等待槽& 槽) { return 事件成值(槽.回报); }
+
+整数 Tovra_异步_单调微秒() {
+  timespec 时{};
+  ::clock_gettime(CLOCK_MONOTONIC, &时);
+  return static_cast<整数>(时.tv_sec) * 1000000 + 时.tv_nsec / 1000;
 }

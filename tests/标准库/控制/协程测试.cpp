@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,4 +117,22 @@ TEST_F(协程调度, 一百万层互相等的协程不压栈) {
   EXPECT_EQ(异步::等待(异步::派生协程(任务链(100000))), 100000);
 }
 
+TEST_F(协程调度, 睡眠按期限先后醒来而别的任务照跑) {
+  std::vector<int> 醒来;
+  auto 睡 = [&](int 毫秒) -> 协程<单元> {
+    co_await 异步::睡眠(毫秒);
+    醒来.push_back(毫秒);
+    co_return 单元{};
+  };
+  const auto 起 = std::chrono::steady_clock::now();
+  std::vector<异步::异步任务<单元>> 们;
+  for (int 毫秒 : {30, 10, 20, 0}) 们.push_back(异步::派生协程(睡(毫秒)));
+  bool 跑过 = false;
+  auto 普通 = 异步::派生([&] { 跑过 = true; });
+  for (auto& 任务 : 们) (void)异步::等待(任务);
+  EXPECT_TRUE(跑过);
+  EXPECT_EQ(醒来, (std::vector<int>{0, 10, 20, 30}));
+  EXPECT_GE(std::chrono::steady_clock::now() - 起, std::chrono::milliseconds(30));
+  EXPECT_EQ(异步::推进输入输出(), 阴);
+}
 }  // namespace
