@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::string_view 哨兵 = "SENTINEL-9d27-outside-the-root";
 fs::path 夹具;
-std::string 根目录文字;
+int 根目录 = -1;  // 服务的根的描述符，同服务器启动时打开的一样
 
 void 写(const fs::path& 路径, std::string_view 内容) {
   fs::create_directories(路径.parent_path());
@@ -46,7 +46,8 @@ void 建夹具() {
   写(根 / "etc/hosts", "not the system one");
   if (::mkfifo((根 / "管道").c_str(), 0644) != 0) 不成立("建不了命名管道");
   fs::create_directory_symlink(根 / "列", 根 / "链");
-  根目录文字 = 根.string();
+  根目录 = ::open(根.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (根目录 < 0) 不成立("打不开根目录");
   std::atexit([] {
     std::error_code 误;
     fs::remove_all(夹具, 误);
@@ -141,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* 数据, std::size_t �
     已送 += static_cast<std::size_t>(数);
   }
   ::shutdown(客户, SHUT_WR);  // 读到尽头就是连接提前关闭，不用等满五秒
-  简易网页服务器::入口::处理连接(服务, 字符串::复制(根目录文字),
+  简易网页服务器::入口::处理连接(服务, 根目录,
                                  std::chrono::steady_clock::now() + std::chrono::seconds(10));
   ::close(服务);
   std::string 答复;

@@ -20,7 +20,8 @@ namespace 简易网页服务器::入口 {
 void 初始化();
 
 // 在一个接受来的连接上读请求头、答复一次；不关闭连接。整个请求头须在 期限 之前到齐。
-void 处理连接(整数 连接, const 字符串& 根目录, std::chrono::steady_clock::time_point 期限);
+// 根目录 是服务的根的描述符（文件系统::尝试打开文件夹 给的）：文件都按相对于它的路径找。
+void 处理连接(整数 连接, 整数 根目录, std::chrono::steady_clock::time_point 期限);
 
 namespace 细节 {
 

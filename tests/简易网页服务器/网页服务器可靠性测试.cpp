@@ -1,13 +1,17 @@
 // 对着运行中的服务器的敌意与故障：越出根目录的各种目标、服务中途的文件系统变化、坏字节、
 // 接受连接失败、很深的工作目录。每次之后一个正常请求都要在一秒内答好。
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
 #include "tests/简易网页服务器/服务器可靠性夹具.hpp"
+#include "tests/终端测试工具.hpp"
 
 using namespace 网页服务器测试;
 
@@ -139,16 +143,15 @@ TEST_F(服务器可靠性, 请求之间文件被删被截短被锁被换成管�
   一秒内照常();
 }
 
-TEST_F(服务器可靠性, 提供的文件夹被挪走时答四零四挪回来照常) {
+TEST_F(服务器可靠性, 提供的文件夹被挪走时照样提供它而不管原处新放的) {
+  // 文件都从启动时打开的根目录描述符起找：根目录挪到哪里都还是它
   const fs::path 别处 = 夹_ / "挪走的根";
   fs::rename(根_, 别处);
-  for (const char* 目标 : {"/a.txt", "/", "/docs/", "/etc/hosts"}) {
-    SCOPED_TRACE(目标);
-    EXPECT_EQ(取("GET", 目标), 错("404 Not Found", "没有找到请求的资源"));
-  }
-  // 原处换上一个新文件夹：按路径提供，答的是新的
   写文件(根_ / "a.txt", "新的根");
-  EXPECT_EQ(取("GET", "/a.txt"), 答("200 OK", 纯文本, "新的根"));
+  写文件(根_ / "只在新的里.txt", "新");
+  EXPECT_EQ(取("GET", "/a.txt"), 答("200 OK", 纯文本, "hello\n"));
+  EXPECT_EQ(取("GET", "/docs/"), 答("200 OK", 网页, "<h1>docs</h1>"));
+  EXPECT_EQ(取("GET", "/只在新的里.txt"), 错("404 Not Found", "没有找到请求的资源"));
   fs::remove_all(根_);
   fs::rename(别处, 根_);
   一秒内照常();
@@ -257,4 +260,53 @@ TEST(服务器工作目录, 很深的工作目录照样提供而取不到的以�
   EXPECT_EQ(读全文件(夹 / "错"), "无法获取当前工作目录\n");
   EXPECT_EQ(读全文件(夹 / "出"), "");
   fs::remove_all(夹);
+}
+
+TEST(服务器工作目录, 比路径长度上限还深的工作目录里文件与目录页照样提供) {
+  // 绝对路径长过 PATH_MAX（4096）：按绝对路径打开的都会 ENAMETOOLONG，只能一段一段往下走
+  const fs::path 夹 = fs::canonical(新临时文件夹());
+  const std::string 段(200, 'd');
+  std::string 深处 = 夹.string();
+  int 层 = ::open(夹.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(层, 0);
+  int 层数 = 0;
+  for (; 深处.size() < 5047; ++层数) {
+    ASSERT_EQ(::mkdirat(层, 段.c_str(), 0755), 0);
+    const int 下 = ::openat(层, 段.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(层);
+    ASSERT_GE(下, 0);
+    层 = 下;
+    深处 += "/" + 段;
+  }
+  auto 写在深处 = [&](const char* 名, std::string_view 内容) {
+    const int 文件 = ::openat(层, 名, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(文件, 0);
+    测试工具::写全(文件, 内容);
+    ::close(文件);
+  };
+  写在深处("f.txt", "深处的文件");
+  ASSERT_EQ(::mkdirat(层, "子", 0755), 0);
+  写在深处("子/index.html", "<p>子</p>");
+  ::close(层);
+  {
+    服务器进程 服务器;
+    const int 端口 = 空闲端口();
+    const bool 起来了 = 服务器.启动(夹, {"--本机", std::to_string(端口)}, 夹, [&] {
+      for (int 第 = 0; 第 < 层数; ++第)
+        if (::chdir(段.c_str()) != 0) return false;
+      return true;
+    });
+    ASSERT_TRUE(起来了) << 服务器.标准错误();
+    EXPECT_EQ(服务器.标准输出(), "正在提供目录：" + 深处 + "\n请访问：http://127.0.0.1:" +
+                                     std::to_string(端口) + "/\n");
+    EXPECT_EQ(请求(端口, "GET /f.txt HTTP/1.1\r\n\r\n"), 答("200 OK", 纯文本, "深处的文件"));
+    EXPECT_EQ(请求(端口, "GET /子 HTTP/1.1\r\n\r\n"), 答("200 OK", 网页, "<p>子</p>"));
+    EXPECT_EQ(请求(端口, "GET /没有 HTTP/1.1\r\n\r\n"), 错("404 Not Found", "没有找到请求的资源"));
+    const std::string 目录页 = 请求(端口, "GET / HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(目录页.starts_with("HTTP/1.1 200 OK\r\n")) << 目录页;
+    EXPECT_NE(目录页.find("<li><a href=\"/f.txt\">f.txt</a></li>"), std::string::npos) << 目录页;
+    EXPECT_NE(目录页.find("<li><a href=\"/子/\">子/</a></li>"), std::string::npos) << 目录页;
+  }
+  // std::filesystem 按绝对路径删不了这么深的树；rm 一层一层走
+  EXPECT_EQ(std::system(("rm -rf '" + 夹.string() + "'").c_str()), 0);
 }

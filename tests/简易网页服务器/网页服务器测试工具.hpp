@@ -135,11 +135,12 @@ inline std::string 去实体(std::string 文字) {
 // 正在运行的服务器子进程；析构时杀掉。
 class 服务器进程 {
  public:
-  // 在 目录 里以 参数 启动，等到两行启动信息（或进程结束）。
-  bool 启动(const fs::path& 目录, const std::vector<std::string>& 参数, const fs::path& 输出夹) {
+  // 在 目录 里以 参数 启动，等到两行启动信息（或进程结束）。准备 同 启动子进程。
+  bool 启动(const fs::path& 目录, const std::vector<std::string>& 参数, const fs::path& 输出夹,
+            const std::function<bool()>& 准备 = {}) {
     输出_ = 输出夹 / "标准输出";
     错误_ = 输出夹 / "标准错误";
-    号_ = 启动子进程(目录, 参数, 输出_, 错误_);
+    号_ = 启动子进程(目录, 参数, 输出_, 错误_, 准备);
     for (int 次 = 0; 次 < 1000; ++次) {
       std::string 出 = 标准输出();
       if (std::count(出.begin(), 出.end(), '\n') >= 2) return true;

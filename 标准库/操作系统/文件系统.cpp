@@ -33,5 +33,13 @@ std::pair<整数, ::字节串> 尝试读文件字节串(const 字符串& 路径)
 std::pair<整数, 列<std::pair<字符串, 爻>>> 尝试读文件夹条目(const 字符串& 路径) {
   return Tovra_尝试列出文件夹条目(路径);
 }
+std::pair<整数, 整数> 尝试打开文件夹(const 字符串& 路径) { return Tovra_尝试打开文件夹(路径); }
+std::pair<整数, ::字节串> 尝试读文件字节串于(整数 文件夹, const 字符串& 路径) {
+  return Tovra_尝试读取文件字节串于(文件夹, 路径);
+}
+std::pair<整数, 列<std::pair<字符串, 爻>>> 尝试读文件夹条目于(整数 文件夹, const 字符串& 路径) {
+  return Tovra_尝试列出文件夹条目于(文件夹, 路径);
+}
+爻 路径存在于(整数 文件夹, const 字符串& 路径) { return Tovra_路径存在于(文件夹, 路径); }
 
 }  // namespace 标准库::操作系统::文件系统

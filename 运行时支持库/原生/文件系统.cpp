@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -270,14 +271,19 @@ std::pair<爻, 字符串> Tovra_查找可执行程序(const 字符串& 名字) {
   return 结果;
 }
 
-std::pair<整数, 字节串> Tovra_尝试读取文件字节串(const 字符串& 路径) {
+namespace {
+
+// 描述符放不进 int 时当作无效的：截断成另一个号会动到别人的文件夹。
+bool 文件夹描述符可用(整数 文件夹) { return 文件夹 >= 0 && 文件夹 <= INT_MAX; }
+
+std::pair<整数, 字节串> 尝试读取(int 起点, const 字符串& 路径) {
   // 只打开一次，之后都问这个描述符，判断与读取之间路径换不了；非阻塞打开管道也不会卡住
-  int 描述符 = ::open(路径.数据(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int 描述符 = ::openat(起点, 路径.数据(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (描述符 < 0) {
     int 错误号 = errno;
     // 套接字和没有驱动的设备根本打不开（ENXIO），它们同样只是“不是普通文件”
     struct stat 状态;
-    if (错误号 == ENXIO && ::stat(路径.数据(), &状态) == 0 && !S_ISREG(状态.st_mode) &&
+    if (错误号 == ENXIO && ::fstatat(起点, 路径.数据(), &状态, 0) == 0 && !S_ISREG(状态.st_mode) &&
         !S_ISDIR(状态.st_mode))
       return {2, 字节串()};
     return {-错误号, 字节串()};
@@ -309,9 +315,9 @@ std::pair<整数, 字节串> Tovra_尝试读取文件字节串(const 字符串& 
   return 结束(0, std::move(缓冲).成字节串(已读));
 }
 
-std::pair<整数, 列<std::pair<字符串, 爻>>> Tovra_尝试列出文件夹条目(const 字符串& 路径) {
+std::pair<整数, 列<std::pair<字符串, 爻>>> 尝试列出(int 起点, const 字符串& 路径) {
   using 条目列 = 列<std::pair<字符串, 爻>>;
-  int 描述符 = ::open(路径.数据(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  int 描述符 = ::openat(起点, 路径.数据(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (描述符 < 0) return {-errno, 条目列()};
   DIR* 文件夹 = ::fdopendir(描述符);
   if (!文件夹) {
@@ -331,6 +337,36 @@ std::pair<整数, 列<std::pair<字符串, 爻>>> Tovra_尝试列出文件夹条
   ::closedir(文件夹);
   if (错误号 != 0) return {-错误号, 条目列()};
   return {0, 条目列::从向量(std::move(条目们))};
+}
+
+}  // namespace
+
+std::pair<整数, 字节串> Tovra_尝试读取文件字节串(const 字符串& 路径) { return 尝试读取(AT_FDCWD, 路径); }
+
+std::pair<整数, 列<std::pair<字符串, 爻>>> Tovra_尝试列出文件夹条目(const 字符串& 路径) {
+  return 尝试列出(AT_FDCWD, 路径);
+}
+
+std::pair<整数, 整数> Tovra_尝试打开文件夹(const 字符串& 路径) {
+  // 只作 openat、fstatat 的起点：O_PATH 不要读权限，只能进不能列的文件夹也打得开
+  const int 描述符 = ::open(路径.数据(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (描述符 < 0) return {-errno, -1};
+  return {0, 描述符};
+}
+
+std::pair<整数, 字节串> Tovra_尝试读取文件字节串于(整数 文件夹, const 字符串& 路径) {
+  if (!文件夹描述符可用(文件夹)) return {-EBADF, 字节串()};
+  return 尝试读取(static_cast<int>(文件夹), 路径);
+}
+
+std::pair<整数, 列<std::pair<字符串, 爻>>> Tovra_尝试列出文件夹条目于(整数 文件夹, const 字符串& 路径) {
+  if (!文件夹描述符可用(文件夹)) return {-EBADF, 列<std::pair<字符串, 爻>>()};
+  return 尝试列出(static_cast<int>(文件夹), 路径);
+}
+
+爻 Tovra_路径存在于(整数 文件夹, const 字符串& 路径) {
+  struct stat 状态;
+  return 爻(文件夹描述符可用(文件夹) && ::fstatat(static_cast<int>(文件夹), 路径.数据(), &状态, 0) == 0);
 }
 
 std::pair<整数, 整数> Tovra_尝试创建待写文件(const 字符串& 路径) {

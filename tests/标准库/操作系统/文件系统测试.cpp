@@ -536,4 +536,46 @@ TEST_F(文件系统测试, 尝试读文件夹条目并跟随链接判断文件�
   EXPECT_EQ(尝试读文件夹条目(路("夹/到夹的链接")).first, 0);
 }
 
+TEST_F(文件系统测试, 于打开的文件夹按相对路径读列查而挪走了也还是它) {
+  std::filesystem::create_directories(处("夹/子"));
+  放文件(处("夹/普通"), "内容");
+  放文件(处("外面"), "外");
+  做套接字("夹/套");
+  const auto [开状态, 夹] = 尝试打开文件夹(路("夹"));
+  ASSERT_EQ(开状态, 0);
+  ::rename(处("夹").c_str(), 处("挪走的夹").c_str());  // 从描述符起找，不再经过原来的路径
+  struct {
+    std::string 路径;
+    整数 状态;
+    std::string_view 内容;
+  } 用例[] = {
+      {"普通", 0, "内容"},     {"./普通", 0, "内容"},          {"子", 1, ""},
+      {".", 1, ""},            {"套", 2, ""},                  {"../外面", 0, "外"},
+      {处("外面"), 0, "外"},   {"没有", -ENOENT, ""},          {"普通/下面", -ENOTDIR, ""},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.路径);
+    auto [状态, 字节] = 尝试读文件字节串于(夹, 字符串::复制(例.路径));
+    EXPECT_EQ(状态, 例.状态);
+    EXPECT_EQ(字节.视图(), 例.内容);
+    EXPECT_EQ(bool(路径存在于(夹, 字符串::复制(例.路径))), 例.状态 >= 0);
+  }
+  auto [列状态, 条目] = 尝试读文件夹条目于(夹, ".");
+  EXPECT_EQ(列状态, 0);
+  std::map<std::string, bool> 是文件夹;
+  for (const auto& [名, 夹否] : 条目) 是文件夹[std::string(名.视图())] = bool(夹否);
+  EXPECT_EQ(是文件夹, (std::map<std::string, bool>{{".", true}, {"..", true}, {"子", true}, {"普通", false}, {"套", false}}));
+  EXPECT_EQ(尝试读文件夹条目于(夹, "普通").first, -ENOTDIR);
+  ::close(static_cast<int>(夹));
+
+  for (整数 坏 : {整数{-1}, 整数{1} << 40}) {
+    SCOPED_TRACE(坏);
+    EXPECT_EQ(尝试读文件字节串于(坏, "普通").first, -EBADF);
+    EXPECT_EQ(尝试读文件夹条目于(坏, ".").first, -EBADF);
+    EXPECT_FALSE(bool(路径存在于(坏, ".")));
+  }
+  EXPECT_EQ(尝试打开文件夹(路("外面")).first, -ENOTDIR);
+  EXPECT_EQ(尝试打开文件夹(路("没有")), (std::pair<整数, 整数>{-ENOENT, -1}));
+}
+
 }  // namespace
