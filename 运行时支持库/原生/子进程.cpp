@@ -338,6 +338,10 @@ void 写满(int 描述符, const void* 处, std::size_t 长度) {
 // 派生真正的子进程，先报上它的进程号（或 −错误号），等它结束再报上等待状态。本进程的信号处理不动。
 [[noreturn]] void 当中间进程(const 派生设置& 设置, const 字符串& 程序, char* const* 参数表,
                              char* const* 环境表, int 报告写端) {
+  // 挡住所有信号：本进程的信号处理函数不该在这个副本里跑（如终端上的 Ctrl-C）；子进程的屏蔽由派生设置清空。
+  sigset_t 全部;
+  sigfillset(&全部);
+  ::sigprocmask(SIG_SETMASK, &全部, nullptr);
   struct sigaction 默认{};
   默认.sa_handler = SIG_DFL;
   ::sigaction(SIGCHLD, &默认, nullptr);
