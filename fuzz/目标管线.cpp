@@ -1,6 +1,7 @@
-// 请求目标的整条管线：截断查询与片段、百分号解码、UTF-8 检查、安全检查、转相对路径。
+// 请求目标的整条管线：日志行的转义、截断查询与片段、百分号解码、UTF-8 检查、安全检查、转相对路径。
 // 每一步与参照实现比；过了安全检查的路径里永远没有 ".."、反斜杠和零字节，接到根目录下仍在根目录里。
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,30 @@ std::string_view 参照解码消息(std::string_view 串) {
   return {};
 }
 
+// 日志里照原样的码点：可见的阿斯基，和合规多字节字符里除去 C1 控制字符、双向格式字符与 U+2028、U+2029 的。
+bool 日志照原样(std::uint32_t 码点) {
+  if (码点 < 0x80) return 码点 >= 0x20 && 码点 < 0x7F;
+  if (码点 <= 0x9F || 码点 == 0x061C || 码点 == 0x200E || 码点 == 0x200F) return false;
+  return !(码点 >= 0x2028 && 码点 <= 0x202E) && !(码点 >= 0x2066 && 码点 <= 0x2069);
+}
+
+// 按码点解着走：照原样的字符整个抄下，别的字节逐个写成 \xHH。
+std::string 参照日志行(std::string_view 目标) {
+  std::string 行 = "GET ";
+  for (std::size_t 位 = 0; 位 < 目标.size();) {
+    const auto 解 = 参照读码位(目标, 位);
+    if (解 && 日志照原样(解->first)) {
+      行 += 目标.substr(位, 解->second);
+      位 += 解->second;
+      continue;
+    }
+    char 写法[5];
+    std::snprintf(写法, sizeof 写法, "\\x%02x", static_cast<unsigned char>(目标[位++]));
+    行 += 写法;
+  }
+  return 行;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -45,6 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* 数据, std::size_t 大小) {
   const std::string_view 输入 = 视图(数据, 大小);
+  必须(日志行("GET", 输入).视图() == 参照日志行(输入), "日志行与按码点的参照不同", 输入);
   const 字符串 去查询 = 截断于("?", 字符串::复制(输入));
   必须(去查询.视图() == 参照截断(输入, '?'), "截断于 \"?\" 与参照不同", 输入);
   const 字符串 目标 = 截断于("#", 去查询);
