@@ -18,6 +18,7 @@
 
 #include "标准库/数据结构/字符串术.hpp"
 #include "tests/描述符计数.hpp"
+#include "tests/工具/临时文件夹.hpp"
 #include "tests/工具/事故消息.hpp"
 #include "tests/标准库/网络/造答服务器.hpp"
 
@@ -699,21 +700,15 @@ long 峰值常驻千字节() {
   return -1;
 }
 
-// 测试用的临时文件夹，离开时连同里面的一起删掉。
+// 每个测试一个临时文件夹。
 class 下载 : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string 模板 = (std::filesystem::temp_directory_path() / "下载测试.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(模板.data()), nullptr);
-    文件夹_ = 模板;
-  }
-  void TearDown() override { std::filesystem::remove_all(文件夹_); }
-  std::string 路径(std::string_view 名) const { return (文件夹_ / 名).string(); }
+  std::string 路径(std::string_view 名) const { return 文件夹_.里的(名); }
   static std::string 读出(const std::string& 路径) {
     std::ifstream 文件(路径, std::ios::binary);
     return {std::istreambuf_iterator<char>(文件), {}};
   }
-  std::filesystem::path 文件夹_;
+  测试工具::临时文件夹 文件夹_{"下载测试"};
 };
 
 TEST_F(下载, 正文写进文件而进度一直往上走) {
