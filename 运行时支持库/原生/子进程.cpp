@@ -474,6 +474,7 @@ std::int64_t 现在毫秒() {
 // 子进程结束时可读的描述符：代收时是报告读端；否则在限时的运行里用 pidfd，拿不到就为 −1（改为定时查问）。
 int 打开退出通知(pid_t 进程号) {
 #ifdef SYS_pidfd_open
+  if (!运行时::细节::用pidfd) return -1;
   const long 描述符 = ::syscall(SYS_pidfd_open, 进程号, 0);  // pidfd 天生执行时关闭
   return 描述符 < 0 ? -1 : static_cast<int>(描述符);
 #else

@@ -367,6 +367,28 @@ struct 运行用例 {
   int 至多毫秒 = 3000;  // 时限用例远短于子进程要睡的时间
 };
 
+// 运行一个用例，比对结果的每一项、用时，以及描述符一个不多。
+void 检查(const 运行用例& 例) {
+  SCOPED_TRACE(例.名);
+  const int 描述符数 = 测试工具::打开的描述符数();
+  const auto 起 = std::chrono::steady_clock::now();
+  结果 运行的;
+  // 结果都在返回值里：标准错误上什么也不写。
+  const std::string 写到标准错误的 =
+      测试工具::捕获输出(2, [&] { 运行的 = 运行子进程(例.程序, 例.参数, 例.各选项); });
+  const auto 用时 = std::chrono::steady_clock::now() - 起;
+  EXPECT_EQ(运行的.退出状态, 例.退出状态);
+  EXPECT_TRUE(运行的.标准输出.视图() == 例.输出) << 运行的.标准输出.大小();
+  EXPECT_EQ(运行的.标准错误.视图(), 例.错误输出);
+  EXPECT_EQ(bool(运行的.超时了), 例.超时);
+  EXPECT_EQ(运行的.失败说明.视图(), 例.失败说明);
+  EXPECT_EQ(运行的.错误号, 例.错误号);
+  EXPECT_EQ(bool(运行的.已派生), 例.失败说明.empty());
+  EXPECT_EQ(写到标准错误的, "");
+  EXPECT_LT(用时, std::chrono::milliseconds(例.至多毫秒));
+  EXPECT_EQ(测试工具::打开的描述符数(), 描述符数);
+}
+
 TEST(运行子进程, 各选项的结果与描述符) {
   ::setenv("TOVRA_T_A", "旧", 1);
   ::setenv("TOVRA_T_B", "在", 1);
@@ -394,7 +416,9 @@ TEST(运行子进程, 各选项的结果与描述符) {
       {"工作目录不存在", "pwd", {}, {.工作目录 = 不存在的目录}, 127, "", "", false,
        "无法进入工作目录： /不存在的目录-子进程测试: No such file or directory", ENOENT},
       {"时限到了：先前的输出留着", 壳, 壳命令("echo 早; exec sleep 5"), {.时限毫秒 = 300}, 143, "早\n", "", true},
-      {"时限没到", 壳, 壳命令("echo 快"), {.时限毫秒 = 5000}, 0, "快\n", ""},
+      {"时限没到", 壳, 壳命令("echo 快"), {.时限毫秒 = 20000}, 0, "快\n", "", false, "", 0, 2000},
+      {"时限没到也不收下：子进程一结束就回来", "true", {},
+       {.时限毫秒 = 20000, .标准输出 = 输出接法::丢弃, .标准错误 = 输出接法::丢弃}, 0, "", "", false, "", 0, 2000},
       {"孙进程拿着管道：到时限就回来", 壳, 壳命令("sleep 8 & echo x"), {.时限毫秒 = 300}, 0, "x\n", "", true},
       {"不理 SIGTERM：宽限后 SIGKILL", 壳, 壳命令("trap '' TERM; echo 起; sleep 5; echo 不该有"),
        {.时限毫秒 = 200}, 137, "起\n", "", true},
@@ -405,28 +429,26 @@ TEST(运行子进程, 各选项的结果与描述符) {
       {"派生失败是结果", 不存在的程序, {}, {}, 127, "", "", false,
        "派生子进程失败： 不存在的程序-子进程测试: No such file or directory", ENOENT},
   };
-  for (const auto& 例 : 用例) {
-    SCOPED_TRACE(例.名);
-    const int 描述符数 = 测试工具::打开的描述符数();
-    const auto 起 = std::chrono::steady_clock::now();
-    结果 运行的;
-    // 结果都在返回值里：标准错误上什么也不写。
-    const std::string 写到标准错误的 =
-        测试工具::捕获输出(2, [&] { 运行的 = 运行子进程(例.程序, 例.参数, 例.各选项); });
-    const auto 用时 = std::chrono::steady_clock::now() - 起;
-    EXPECT_EQ(运行的.退出状态, 例.退出状态);
-    EXPECT_TRUE(运行的.标准输出.视图() == 例.输出) << 运行的.标准输出.大小();
-    EXPECT_EQ(运行的.标准错误.视图(), 例.错误输出);
-    EXPECT_EQ(bool(运行的.超时了), 例.超时);
-    EXPECT_EQ(运行的.失败说明.视图(), 例.失败说明);
-    EXPECT_EQ(运行的.错误号, 例.错误号);
-    EXPECT_EQ(bool(运行的.已派生), 例.失败说明.empty());
-    EXPECT_EQ(写到标准错误的, "");
-    EXPECT_LT(用时, std::chrono::milliseconds(例.至多毫秒));
-    EXPECT_EQ(测试工具::打开的描述符数(), 描述符数);
-  }
+  for (const auto& 例 : 用例) 检查(例);
   ::unsetenv("TOVRA_T_A");
   ::unsetenv("TOVRA_T_B");
+}
+
+TEST(运行子进程, 没有pidfd时限时的运行改为定时查问) {
+  // 老内核没有 pidfd：到时限、宽限期与子进程早退都靠每隔一会儿问一次 waitpid。
+  运行时::细节::用pidfd = false;
+  const 运行用例 用例[] = {
+      {"时限到了", "sleep", 参({"5"}), {.时限毫秒 = 200}, 143, "", "", true},
+      {"不理 SIGTERM：宽限后 SIGKILL", 壳, 壳命令("trap '' TERM; echo 起; sleep 5"), {.时限毫秒 = 200}, 137,
+       "起\n", "", true},
+      {"孙进程拿着管道", 壳, 壳命令("sleep 8 & echo x"), {.时限毫秒 = 200}, 0, "x\n", "", true},
+      // 子进程早早结束、又没有管道可等时，不等到时限才回来
+      {"不收下时早退", "true", {}, {.时限毫秒 = 20000, .标准输出 = 输出接法::丢弃, .标准错误 = 输出接法::丢弃},
+       0, "", "", false, "", 0, 2000},
+      {"收下时早退", 壳, 壳命令("echo 快"), {.时限毫秒 = 20000}, 0, "快\n", "", false, "", 0, 2000},
+  };
+  for (const auto& 例 : 用例) 检查(例);
+  运行时::细节::用pidfd = true;
 }
 
 TEST(运行子进程, 传递的输出写到本进程的流上) {
