@@ -18,6 +18,8 @@
 
 namespace 标准库::网络::超文本传输协议 {
 
+std::uint64_t 细节::正文长度上限 = 运行时::串长度上限;
+
 namespace {
 
 namespace 网 = 传输控制协议;
@@ -260,9 +262,10 @@ class 收集去处 final : public 正文去处 {
   }
   void 收下(std::string_view 段) override {
     const std::uint64_t 要 = 长度_ + 段.size();
+    const std::uint64_t 上限 = std::min(细节::正文长度上限, 运行时::串长度上限);
+    if (要 > 上限) 中止为(超过串上限);
     if (要 > 缓冲_->容量()) {
-      if (要 > 运行时::串长度上限) 中止为(超过串上限);
-      if (!缓冲_->试扩大(std::min(std::max(要, 2 * 缓冲_->容量()), 运行时::串长度上限))) 中止为(内存不足);
+      if (!缓冲_->试扩大(std::min(std::max(要, 2 * 缓冲_->容量()), 上限))) 中止为(内存不足);
     }
     std::memcpy(缓冲_->数据() + 长度_, 段.data(), 段.size());
     长度_ = 要;

@@ -7,6 +7,7 @@
 // 内存不够、答复超过串的长度上限，也是关闭连接之后抛出的失败，尝试运行 接得住。
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -146,5 +147,11 @@ std::pair<整数, 字符串> 解析状态行(const 字符串& 状态行);
 字符串 去除开头空白(const 字符串& 文字);
 // 含有回车（13）或换行（10）的字节。
 爻 含换行吗(const 字符串& 文字);
+
+namespace 细节 {
+/// 整个收下的正文（获取、请求网址……）最多这么多字节，默认是串的长度上限；超过时关闭连接后抛出
+/// "字节串长度超过运行时上限"。只给测试改小，免得真收 4 GiB。
+extern std::uint64_t 正文长度上限;
+}  // namespace 细节
 
 }  // namespace 标准库::网络::超文本传输协议
