@@ -19,8 +19,8 @@
 
 #include "标准库/语言核心/异常.hpp"
 #include "标准库/网络/传输控制协议.hpp"
-#include "tests/描述符计数.hpp"
 #include "tests/工具/事故消息.hpp"
+#include "tests/描述符计数.hpp"
 #include "tests/标准库/操作系统/子进程测试图样.hpp"
 #include "tests/输出捕获.hpp"
 #include "运行时支持库/原生/子进程.hpp"
@@ -282,10 +282,8 @@ TEST(子进程, 收下输出的三种方式找不到程序时的事故可以接�
   for (std::size_t 第 = 0; 第 < 3; ++第) {
     SCOPED_TRACE(第);
     const int 描述符数 = 测试工具::打开的描述符数();
-    std::string 消息;
-    const std::string 错误输出 = 测试工具::捕获输出(2, [&] {
-      消息 = 测试工具::事故消息(各操作[第]).value_or("没有事故");
-    });
+    std::optional<std::string> 消息;
+    const std::string 错误输出 = 测试工具::捕获输出(2, [&] { 消息 = 测试工具::事故消息(各操作[第]); });
     EXPECT_EQ(消息, "派生子进程失败");
     EXPECT_EQ(错误输出, 前面的[第]);
     EXPECT_EQ(测试工具::打开的描述符数(), 描述符数);
