@@ -115,11 +115,8 @@ bool 是续字节(std::string_view 文字, std::size_t 位) { return 位 < 文�
 // 一个字符之后可以断开：阿斯基的空白与标点，或中文标点（U+3000–U+303F，以及 U+FF01–U+FF65 里
 // 不是全角字母数字的）。
 bool 可断于其后(std::string_view 文字, std::size_t 首) {
-  const auto 字节 = static_cast<unsigned char>(文字[首]);
-  if (字节 < 0x80) return !是字母或数字(字节);
-  if ((字节 & 0xF0) != 0xE0 || 首 + 2 >= 文字.size()) return false;
-  const unsigned 码 = (字节 & 0x0Fu) << 12 | (static_cast<unsigned char>(文字[首 + 1]) & 0x3Fu) << 6 |
-                     (static_cast<unsigned char>(文字[首 + 2]) & 0x3Fu);
+  const char32_t 码 = 字节文字::读码位(文字, 首).码;  // 不成字符的（不是字符）哪一类都不是
+  if (码 < 0x80) return !是字母或数字(码);
   if (码 >= 0x3000 && 码 <= 0x303F) return true;
   return 码 >= 0xFF01 && 码 <= 0xFF65 && !是字母或数字(码 - 0xFEE0);  // 全角字母数字减去 0xFEE0 即阿斯基
 }
