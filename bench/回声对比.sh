@@ -84,6 +84,7 @@ for n in "${names[@]}"; do start "$n"; done
 # 闲连接的内存：每个服务器刚启动时量，IDLE 个连接各往返一次后闲着，再量一次常驻内存。
 declare -A rss1=()
 for n in "${names[@]}"; do
+  : >"$tmp/空连.out"  # 先建好：下面的 grep 可能赶在后台进程打开它之前
   "$tmp/空连" "${port[$n]}" "$IDLE" 120 >"$tmp/空连.out" 2>"$tmp/空连.err" &
   holder=$!
   pids+=($holder)

@@ -41,22 +41,25 @@ void 一万个等待项时的一步调度(benchmark::State& 状态) {
   std::function<void()> 再登记;
   再登记 = [&] { 异步::注册输入输出等待(忙[0], 1, [&] { 再登记(); }); };
   再登记();
-  // 对照用同样的项、同样的次序：poll 在第一个就绪项之后就不再给其余的项挂等待，次序影响用时。
-  std::vector<std::pair<整数, 整数>> 关注项;
-  for (const auto& 项 : 异步::细节::输入输出等待项们()) 关注项.emplace_back(项.描述符(), 项.关注());
   if (状态.range(1) == 0) {
     for (auto _ : 状态) benchmark::DoNotOptimize(异步::执行下一个任务());
     状态.SetLabel(std::to_string(项数) + " 个等待项，一步调度");
   } else if (状态.range(1) == 1) {
-    // 只做一次原生的多路等待（不限时也立即返回：有一项就绪）。
+    // 只做一次原生的多路等待（不限时也立即返回：有一项就绪），项与次序同调度器的等待项快照。
+    std::vector<std::pair<整数, 整数>> 关注项;
+    for (const auto& 项 : 异步::细节::输入输出等待项们()) 关注项.emplace_back(项.描述符(), 项.关注());
     for (auto _ : 状态) benchmark::DoNotOptimize(Tovra_异步_输入输出多路等待(关注项, -1));
     状态.SetLabel(std::to_string(项数) + " 个等待项，只是原生的多路等待");
   } else {
-    // 下限：同样的描述符直接交给 poll，表只建一次。
+    // 下限：同样的描述符直接交给 poll，表只建一次。poll 在第一个就绪项之前的每一项上都挂等待、
+    // 回头再摘掉，之后的项不挂：就绪的那个在表头还是表尾，用时差好几倍，两种都量。
+    const bool 就绪的在前 = 状态.range(1) == 2;
     std::vector<pollfd> 表;
-    for (const auto& [描述符, 关注] : 关注项) 表.push_back({static_cast<int>(描述符), static_cast<short>((关注 & 1 ? POLLIN : 0) | (关注 & 2 ? POLLOUT : 0)), 0});
+    if (就绪的在前) 表.push_back({忙[0], POLLIN, 0});
+    for (int 描述符 : 副本) 表.push_back({描述符, POLLIN, 0});
+    if (!就绪的在前) 表.push_back({忙[0], POLLIN, 0});
     for (auto _ : 状态) benchmark::DoNotOptimize(::poll(表.data(), 表.size(), -1));
-    状态.SetLabel(std::to_string(项数) + " 个等待项，裸 poll");
+    状态.SetLabel(std::to_string(项数) + (就绪的在前 ? " 个等待项，裸 poll，就绪的在表头" : " 个等待项，裸 poll，就绪的在表尾"));
   }
   异步::初始化();
   for (int 描述符 : 副本)
@@ -68,6 +71,7 @@ BENCHMARK(一万个等待项时的一步调度)
     ->Args({10000, 0})
     ->Args({10000, 1})
     ->Args({10000, 2})
+    ->Args({10000, 3})
     ->Unit(benchmark::kMicrosecond);
 
 // 排进一批再跑完：每个任务的进出都是常数时间（后面的列倒过来时每个任务只搬一次）。
