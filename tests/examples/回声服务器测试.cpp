@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
@@ -221,6 +223,56 @@ TEST(回声示例, 参数不对以状态二结束) {
     EXPECT_EQ(读输出(子.输出, 5s), "");
     ::close(子.输出);
     EXPECT_EQ(测试工具::等结束(子.号).状态, 2);
+  }
+}
+
+// 把描述符的软上限提到至少 要 个，离开时放回；硬上限不够时 够了 为假。
+class 提高描述符上限 {
+ public:
+  explicit 提高描述符上限(rlim_t 要) {
+    if (::getrlimit(RLIMIT_NOFILE, &旧_) != 0) return;
+    硬上限 = 旧_.rlim_max;
+    if (旧_.rlim_max != RLIM_INFINITY && 旧_.rlim_max < 要) return;
+    rlimit 新 = 旧_;
+    新.rlim_cur = std::max<rlim_t>(旧_.rlim_cur, 要);
+    够了 = ::setrlimit(RLIMIT_NOFILE, &新) == 0;
+  }
+  ~提高描述符上限() {
+    if (够了) ::setrlimit(RLIMIT_NOFILE, &旧_);
+  }
+  bool 够了 = false;
+  rlim_t 硬上限 = 0;
+
+ private:
+  rlimit 旧_{};
+};
+
+TEST(回声示例, 一万个连接同时连着都得到回声) {
+  constexpr int 个数 = 10000;
+  const 提高描述符上限 上限(个数 + 256);  // 服务器是子进程，随着也有这么多
+  if (!上限.够了) GTEST_SKIP() << "描述符的硬上限只有 " << 上限.硬上限 << "，放不下 " << 个数 << " 个连接";
+  运行中的服务器 服务器(示例目录 + "回声服务器");
+  ASSERT_GT(服务器.端口(), 0) << 服务器.首行();
+  std::vector<int> 连接们;
+  struct 全关 {
+    std::vector<int>& 们;
+    ~全关() {
+      for (int 套 : 们) ::close(套);
+    }
+  } 关{连接们};
+  for (int 号 = 0; 号 < 个数; ++号) {
+    const int 套 = 连到(服务器.端口());
+    ASSERT_GE(套, 0) << "第 " << 号 << " 个连接：" << std::strerror(errno);
+    连接们.push_back(套);
+  }
+  // 全都连着时每个送一句，再逐个收回来：哪个连接没被服务，它就收不到。
+  for (std::size_t 号 = 0; 号 < 连接们.size(); ++号) {
+    const std::string 消息 = std::to_string(号) + "|";
+    ASSERT_EQ(::send(连接们[号], 消息.data(), 消息.size(), MSG_NOSIGNAL), static_cast<ssize_t>(消息.size()));
+  }
+  for (std::size_t 号 = 0; 号 < 连接们.size(); ++号) {
+    const std::string 消息 = std::to_string(号) + "|";
+    ASSERT_EQ(读满(连接们[号], 消息.size(), 10s), 消息) << "连接 " << 号;
   }
 }
 
