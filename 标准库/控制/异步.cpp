@@ -85,6 +85,7 @@ struct 调度器 {
   std::vector<等待槽> 槽们;
   std::vector<std::int32_t> 空槽;
   std::vector<std::int32_t> 首槽;        // 按描述符：它的第一项，没有为 −1
+  std::vector<std::uint8_t> 暂无可读;     // 按描述符：读的提示
   std::vector<多路等待槽> 轮询;           // 每个用着的槽一项，次序无关
   std::vector<std::int32_t> 轮询的槽;     // 轮询[位] 属于 槽们[轮询的槽[位]]
   std::vector<期限项> 期限堆;
@@ -119,14 +120,26 @@ std::int32_t 登记(整数 描述符, 整数 关注, 待调度任务 任务, 细
   槽.任务 = std::move(任务);
   槽.点 = 点;
   槽.序 = 调度.下一个序++;
-  槽.位 = static_cast<std::uint32_t>(调度.轮询.size());
   槽.前 = -1;
   槽.后 = 调度.首槽[描];
   槽.用着 = true;
   if (槽.后 >= 0) 调度.槽们[static_cast<std::size_t>(槽.后)].前 = 号;
   调度.首槽[描] = 号;
-  调度.轮询.push_back(项);
-  调度.轮询的槽.push_back(号);
+  // 新登记的放在数组最前（原来最前的挪到末尾）：与等待项列“最新的在前”一样。poll 遇到就绪的项后
+  // 就不再给其后的项挂等待，刚登记的多半最先就绪，放前面省下这些。
+  if (调度.轮询.empty()) {
+    槽.位 = 0;
+    调度.轮询.push_back(项);
+    调度.轮询的槽.push_back(号);
+  } else {
+    const std::int32_t 挪的 = 调度.轮询的槽.front();
+    调度.槽们[static_cast<std::size_t>(挪的)].位 = static_cast<std::uint32_t>(调度.轮询.size());
+    调度.轮询.push_back(调度.轮询.front());
+    调度.轮询的槽.push_back(挪的);
+    槽.位 = 0;
+    调度.轮询.front() = 项;
+    调度.轮询的槽.front() = 号;
+  }
   return 号;
 }
 
@@ -209,9 +222,15 @@ void 下沉(std::size_t 位) {
   return 任务;
 }
 
+void 作废提示(整数 描述符) {
+  auto& 提示 = 调->暂无可读;
+  if (static_cast<std::size_t>(描述符) < 提示.size()) 提示[static_cast<std::size_t>(描述符)] = 0;
+}
+
 // 就绪的一项：协程的等待还要撤掉它的期限。
 void 排出就绪项(std::int32_t 号) {
   细节::等待点* 点 = 调->槽们[static_cast<std::size_t>(号)].点;
+  作废提示(调->槽们[static_cast<std::size_t>(号)].描述符);
   待调度任务 任务 = 撤下(号);
   if (点) {
     点->槽 = -1;
@@ -502,8 +521,24 @@ void 细节::任务完成了(const void* 状态) {
   for (待调度任务& 任务 : 们) 加入调度队列(std::move(任务));
 }
 
+void 细节::记下暂无可读(整数 描述符) {
+  if (描述符 < 0 || 描述符 > 2147483647) return;
+  auto& 提示 = 调->暂无可读;
+  const auto 描 = static_cast<std::size_t>(描述符);
+  if (描 >= 提示.size()) 提示.resize(std::max(描 + 1, 提示.size() * 2), 0);
+  提示[描] = 1;
+}
+
+bool 细节::暂无可读吗(整数 描述符) noexcept {
+  const auto& 提示 = 调->暂无可读;
+  return 描述符 >= 0 && static_cast<std::size_t>(描述符) < 提示.size() &&
+         提示[static_cast<std::size_t>(描述符)] != 0;
+}
+
 void 撤销输入输出等待(整数 描述符) {
-  if (描述符 < 0 || static_cast<std::size_t>(描述符) >= 调->首槽.size()) return;
+  if (描述符 < 0) return;
+  作废提示(描述符);
+  if (static_cast<std::size_t>(描述符) >= 调->首槽.size()) return;
   for (;;) {
     const std::int32_t 号 = 调->首槽[static_cast<std::size_t>(描述符)];
     if (号 < 0) return;
