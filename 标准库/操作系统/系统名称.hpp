@@ -8,8 +8,11 @@ namespace 标准库::操作系统::系统名称 {
 
 void 初始化();
 
+/// 为 Windows 构建时为阳。
 爻 当前系统是微软Windows();
+/// 为 macOS 构建时为阳。
 爻 当前系统是苹果MacOS();
+/// 为 Linux 构建时为阳。
 爻 当前系统是Linux();
 
 }  // namespace 标准库::操作系统::系统名称

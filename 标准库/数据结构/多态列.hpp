@@ -13,24 +13,25 @@ namespace 标准库::数据结构::多态列 {
 
 void 初始化();
 
-// 以一个 T 为参数、返回爻的可调用物。
+/// 以一个 T 为参数、返回爻的可调用物。
 template <class 函数, class T>
 concept 谓词 = requires(函数& 判断, const T& 元素) {
   { std::invoke(判断, 元素) } -> std::convertible_to<爻>;
 };
 
-// 元素个数。
+/// 元素个数。
 template <class T>
 整数 长度(const 列<T>& 各元素) {
   return 各元素.长度();
 }
 
+/// 没有元素时为阳。
 template <class T>
 爻 是空列吗(const 列<T>& 各元素) {
   return 爻(各元素.为空());
 }
 
-// 倒过来的新列。
+/// 倒过来的新列。
 template <class T>
 列<T> 反转(const 列<T>& 各元素) {
   列<T> 结果;
@@ -38,7 +39,7 @@ template <class T>
   return 结果;
 }
 
-// 每个元素经 变换 后成的新列，顺序不变。
+/// 每个元素经 变换 后成的新列，顺序不变。
 template <class T, class 函数>
 auto 映射(函数&& 变换, const 列<T>& 各元素) {
   using 结果类型 = std::decay_t<std::invoke_result_t<函数&, const T&>>;
@@ -47,7 +48,7 @@ auto 映射(函数&& 变换, const 列<T>& 各元素) {
   return 列<结果类型>::从向量(std::move(暂));
 }
 
-// 使 判断 为阳的元素个数；判断对每个元素都调用。
+/// 使 判断 为阳的元素个数；判断对每个元素都调用。
 template <class T, class 函数>
   requires 谓词<函数, T>
 整数 符合个数(函数&& 判断, const 列<T>& 各元素) {
@@ -57,7 +58,7 @@ template <class T, class 函数>
   return 个数;
 }
 
-// 每个元素都使 判断 为阳；空列为阳。判断对每个元素都调用，有一个不符合之后也照样调用。
+/// 每个元素都使 判断 为阳；空列为阳。判断对每个元素都调用，有一个不符合之后也照样调用。
 template <class T, class 函数>
   requires 谓词<函数, T>
 爻 全部符合(函数&& 判断, const 列<T>& 各元素) {
