@@ -56,29 +56,74 @@ use_library() { # 名目 前缀
 cmake --install "$dir" --prefix "$tmp/prefix" >/dev/null
 use_library "装到临时前缀" "$tmp/prefix"
 
-# 服务器程序在一个临时文件夹里送一个文件，逐字节比对
-serve_one_file() { # 名目 服务器程序
-  local name=$1 server=$2
-  rm -rf "$tmp/site" && mkdir -p "$tmp/site"
-  head -c 100000 /dev/urandom >"$tmp/site/数据.bin"
+# 在 文件夹 里启动 服务器程序（--本机，随机端口，占了就换一个），定下 server_pid 与 port
+start_server() { # 名目 服务器程序 文件夹
+  local name=$1 server=$2 site=$3
   for attempt in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 12000))
-    (cd "$tmp/site" && exec "$server" --本机 "$port") >"$tmp/server.out" 2>"$tmp/server.err" &
+    (cd "$site" && exec "$server" --本机 "$port") >"$tmp/server.out" 2>"$tmp/server.err" &
     server_pid=$!
     for _ in $(seq 50); do
       grep -q '^请访问' "$tmp/server.out" 2>/dev/null && break
       kill -0 "$server_pid" 2>/dev/null || break
       sleep 0.1
     done
-    kill -0 "$server_pid" 2>/dev/null && break
+    kill -0 "$server_pid" 2>/dev/null && return 0
     wait "$server_pid" 2>/dev/null || true
     server_pid=
   done
-  [ -n "$server_pid" ] || fail "$name：服务器没有启动：$(cat "$tmp/server.err")"
+  fail "$name：服务器没有启动：$(cat "$tmp/server.err")"
+}
+
+# 服务器程序在一个临时文件夹里送一个文件，逐字节比对
+serve_one_file() { # 名目 服务器程序
+  local name=$1 server=$2
+  rm -rf "$tmp/site" && mkdir -p "$tmp/site"
+  head -c 100000 /dev/urandom >"$tmp/site/数据.bin"
+  start_server "$name" "$server" "$tmp/site"
   curl -s -g --max-time 10 -o "$tmp/got.bin" "http://127.0.0.1:$port/%E6%95%B0%E6%8D%AE.bin" || fail "$name：取文件失败"
   cmp -s "$tmp/got.bin" "$tmp/site/数据.bin" || fail "$name：服务器送来的文件与原文件不同"
   stop_server
   echo "$name：服务器送到的文件与原文件逐字节相同"
+}
+
+# 入门页的四个程序（docs/示例/）对着装好的库构建并运行：页上的代码不会烂掉
+tutorial() { # 名目 前缀 服务器程序
+  local name=$1 prefix=$2 server=$3 b="$tmp/tutorial" out
+  rm -rf "$b" && mkdir -p "$b"
+  for src in "$repo"/docs/示例/*.cpp; do
+    # shellcheck disable=SC2046
+    g++ -O1 -o "$b/$(basename "$src" .cpp)" "$src" \
+      $(PKG_CONFIG_PATH="${prefix:+$prefix/$libdir/pkgconfig}" pkg-config --cflags --libs tovra) ||
+      fail "$name：入门的 $(basename "$src") 编不过"
+  done
+  # 回声：系统挑端口，送一句，原样回来
+  "$b/回声" 0 >"$b/回声.out" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 50); do grep -q '^回声服务器在' "$b/回声.out" && break; sleep 0.1; done
+  port=$(sed -n 's/^回声服务器在 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$b/回声.out")
+  [ -n "$port" ] || fail "$name：入门的回声服务器没有启动：$(cat "$b/回声.out")"
+  out=$(exec 3<>"/dev/tcp/127.0.0.1/$port" && printf '你好，回声' >&3 && timeout 5 head -c 15 <&3) || true
+  [ "$out" = '你好，回声' ] || fail "$name：入门的回声服务器答的是“$out”"
+  stop_server
+  # 下载：从装好的服务器取一个文件
+  rm -rf "$tmp/site" && mkdir -p "$tmp/site" && head -c 300000 /dev/urandom >"$tmp/site/大.bin"
+  start_server "$name" "$server" "$tmp/site"
+  out=$(cd "$b" && ./下载 "http://127.0.0.1:$port/%E5%A4%A7.bin" 取到.bin) || fail "$name：入门的下载失败"
+  cmp -s "$b/取到.bin" "$tmp/site/大.bin" || fail "$name：入门的下载取到的文件不对"
+  (cd "$b" && ./下载 "http://127.0.0.1:$port/没有" x 2>"$b/下载.err") && fail "$name：下载 404 时以 0 结束"
+  grep -q '^服务器答 404 Not Found$' "$b/下载.err" || fail "$name：下载 404 时说的是：$(cat "$b/下载.err")"
+  stop_server
+  # 数条目：三个文件；没有的文件夹以 1 结束并说出 ls 的状态
+  mkdir -p "$b/夹" && touch "$b/夹/甲" "$b/夹/乙" "$b/夹/丙"
+  out=$("$b/数条目" "$b/夹") || fail "$name：入门的数条目失败"
+  [ "$out" = "$b/夹 里有 3 个条目" ] || fail "$name：数条目说的是“$out”"
+  "$b/数条目" "$b/没有" 2>"$b/数条目.err" && fail "$name：数条目对没有的文件夹以 0 结束"
+  grep -q '^ls 的退出状态：2$' "$b/数条目.err" || fail "$name：数条目的失败说明：$(cat "$b/数条目.err")"
+  # 按键：不是终端时照样逐个读键；紧跟着 Esc 到的字节都算它的序列，所以序列之后停一下
+  out=$({ printf 'a中\x1b[A'; sleep 0.3; printf 'qz'; } | "$b/按键")
+  [ "$out" = $'61\r\ne4 b8 ad\r\n1b 5b 41\r' ] || fail "$name：入门的按键写出的是：$(printf '%s' "$out" | od -An -c)"
+  echo "$name：入门的四个程序都编得过、跑得对"
 }
 
 (cd "$dir" && cpack -G DEB -B "$tmp/pkg" >/dev/null) || fail "cpack -G DEB 失败"
@@ -93,6 +138,7 @@ done
 file "$tmp/unpacked/usr/bin/tovra_简易网页服务器" | grep -q ', stripped' || fail "包里的服务器程序没有去掉符号"
 use_library "解开的 Debian 包" "$tmp/unpacked/usr"
 serve_one_file "解开的 Debian 包" "$tmp/unpacked/usr/bin/tovra_简易网页服务器"
+tutorial "装到临时前缀" "$tmp/prefix" "$tmp/prefix/bin/tovra_简易网页服务器"
 
 # 真装一遍。要 root；系统里本来就装着 tovra 时不碰它。几个检查同时跑时一个一个来。
 if [ "$(id -u)" -ne 0 ]; then
@@ -121,6 +167,7 @@ with_dpkg dpkg -i "$server_deb" "$dev_deb" || fail "dpkg -i 失败"
   fail "装好之后 PATH 上找不到 /usr/bin/tovra_简易网页服务器"
 serve_one_file "dpkg -i 装好的包" tovra_简易网页服务器
 use_library "dpkg -i 装好的包" ""
+tutorial "dpkg -i 装好的包" "" tovra_简易网页服务器
 with_dpkg dpkg -r tovra-dev tovra || fail "dpkg -r 失败"
 installed=
 left=$(for deb in "$server_deb" "$dev_deb"; do dpkg-deb -c "$deb"; done | awk '{print substr($6, 2)}' |
