@@ -135,15 +135,29 @@ namespace {
   return 读者;
 }
 
-// 原始模式的状态。信号处理函数也读它们：开关是 sig_atomic_t，保存的设置在开关打开之前写好。
+// 原始模式的状态。信号处理函数也读它们：开关是 sig_atomic_t，两份设置在开关打开之前写好。
 termios 保存的设置_;
+termios 原始的设置_;
 volatile std::sig_atomic_t 原始模式开_ = 0;
+volatile std::sig_atomic_t 暂时放回_ = 0;  // 因 SIGTSTP 停下之前放回了设置，继续时要再切回原始模式
 bool 已登记恢复_ = false;
 
-constexpr int 结束信号[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr std::size_t 结束信号数 = sizeof 结束信号 / sizeof 结束信号[0];
-struct sigaction 原处置_[结束信号数];
-bool 已接管_[结束信号数];
+// 默认处置是结束进程的信号（SIGKILL 接不住），外加实时信号。SIGPIPE 在里面：程序入口忽略它时不动它。
+constexpr int 结束信号[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+struct sigaction 原处置_[NSIG];
+bool 已接管_[NSIG];
 
 int 设置终端(const termios& 设置) {
   int 结果;
@@ -152,30 +166,73 @@ int 设置终端(const termios& 设置) {
   return 结果;
 }
 
-// 信号处理函数：只用异步信号安全的调用。放回设置，换回默认处置再发给自己；
-// 处理函数返回时信号解除屏蔽，进程就以这个信号结束，父进程看得出是哪个。
+// 以下三个是信号处理函数：只用异步信号安全的调用，errno 原样留给被打断的代码。
+
+// 放回设置，换回默认处置再发给自己；处理函数返回时信号解除屏蔽，进程就以这个信号结束，
+// 父进程看得出是哪个。
 void 放回终端后结束(int 信号) {
-  if (原始模式开_) ::tcsetattr(0, TCSAFLUSH, &保存的设置_);
+  if (原始模式开_ && !暂时放回_) ::tcsetattr(0, TCSAFLUSH, &保存的设置_);  // 停着时已放回：在后台再设会被 SIGTTOU 停住
   ::signal(信号, SIG_DFL);
   ::raise(信号);
 }
 
-// 只接管仍是默认处置（结束进程）的：被忽略的本不结束进程，另有处理函数的由程序自己管。
-void 接管结束信号() {
-  struct sigaction 新{};
-  新.sa_handler = 放回终端后结束;
-  sigemptyset(&新.sa_mask);
-  for (int 信号 : 结束信号) sigaddset(&新.sa_mask, 信号);
-  for (std::size_t 序 = 0; 序 < 结束信号数; ++序) {
-    struct sigaction 现{};
-    已接管_[序] = ::sigaction(结束信号[序], nullptr, &现) == 0 && !(现.sa_flags & SA_SIGINFO) &&
-                  现.sa_handler == SIG_DFL && ::sigaction(结束信号[序], &新, &原处置_[序]) == 0;
+// Ctrl-Z：放回设置，照默认处置停下；继续时由 SIGCONT 的处理函数切回原始模式。
+void 放回终端后停下(int 信号) {
+  const int 原错误号 = errno;
+  if (原始模式开_) {
+    ::tcsetattr(0, TCSAFLUSH, &保存的设置_);
+    暂时放回_ = 1;
   }
+  struct sigaction 默认{}, 我的{};
+  默认.sa_handler = SIG_DFL;
+  sigemptyset(&默认.sa_mask);
+  ::sigaction(信号, &默认, &我的);
+  sigset_t 集;
+  sigemptyset(&集);
+  sigaddset(&集, 信号);
+  ::raise(信号);
+  ::sigprocmask(SIG_UNBLOCK, &集, nullptr);  // 就在这里停下，继续后从这里往下走
+  ::sigprocmask(SIG_BLOCK, &集, nullptr);
+  ::sigaction(信号, &我的, nullptr);
+  errno = 原错误号;
+}
+
+// 继续：停下之前放回过设置、且不在后台时切回原始模式。在后台继续的（bg）等下一次继续（fg）。
+void 继续时切回(int) {
+  const int 原错误号 = errno;
+  const pid_t 前台 = ::tcgetpgrp(0);
+  if (原始模式开_ && 暂时放回_ && (前台 < 0 || 前台 == ::getpgrp()) &&
+      ::tcsetattr(0, TCSAFLUSH, &原始的设置_) == 0)
+    暂时放回_ = 0;
+  errno = 原错误号;
+}
+
+// 信号仍是默认处置时换成 处理函数：被忽略的本不结束进程，另有处理函数的由程序自己管。
+void 接管(int 信号, void (*处理函数)(int), const sigset_t& 屏蔽) {
+  if (信号 <= 0 || 信号 >= NSIG) return;
+  struct sigaction 新{}, 现{};
+  新.sa_handler = 处理函数;
+  新.sa_mask = 屏蔽;
+  已接管_[信号] = ::sigaction(信号, nullptr, &现) == 0 && !(现.sa_flags & SA_SIGINFO) &&
+                  现.sa_handler == SIG_DFL && ::sigaction(信号, &新, &原处置_[信号]) == 0;
+}
+
+void 接管结束信号() {
+  sigset_t 屏蔽;  // 处理其中一个时别的都先挡着：不会一个放回到一半被另一个打断
+  sigemptyset(&屏蔽);
+  for (int 信号 : 结束信号) sigaddset(&屏蔽, 信号);
+  for (int 信号 = SIGRTMIN; 信号 <= SIGRTMAX; ++信号) sigaddset(&屏蔽, 信号);
+  sigaddset(&屏蔽, SIGTSTP);
+  sigaddset(&屏蔽, SIGCONT);
+  for (int 信号 : 结束信号) 接管(信号, 放回终端后结束, 屏蔽);
+  for (int 信号 = SIGRTMIN; 信号 <= SIGRTMAX; ++信号) 接管(信号, 放回终端后结束, 屏蔽);
+  接管(SIGTSTP, 放回终端后停下, 屏蔽);
+  接管(SIGCONT, 继续时切回, 屏蔽);
 }
 
 void 放回结束信号() {
-  for (std::size_t 序 = 0; 序 < 结束信号数; ++序)
-    if (std::exchange(已接管_[序], false)) ::sigaction(结束信号[序], &原处置_[序], nullptr);
+  for (int 信号 = 1; 信号 < NSIG; ++信号)
+    if (std::exchange(已接管_[信号], false)) ::sigaction(信号, &原处置_[信号], nullptr);
 }
 
 // 登记在 atexit 上：进程结束时原始模式还开着就放回设置。
@@ -206,6 +263,8 @@ std::pair<整数, 单元> Tovra_进入终端原始输入模式() {
   新.c_cc[VTIME] = 0;
   // 先存设置、接管信号、打开开关，再切换：切换之后任何时候来的信号都放得回去。
   保存的设置_ = 原;
+  原始的设置_ = 新;
+  暂时放回_ = 0;
   接管结束信号();
   原始模式开_ = 1;
   if (设置终端(新) != 0) {

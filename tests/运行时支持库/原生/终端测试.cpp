@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -322,7 +323,11 @@ TEST_F(伪终端, 开着时接管仍是默认处置的结束信号离开时放�
 using 伪终端死亡测试 = 伪终端;
 
 TEST_F(伪终端死亡测试, 被结束信号结束时先放回设置且状态仍是那个信号) {
-  for (int 信号 : {SIGTERM, SIGHUP, SIGINT}) {
+  std::vector<int> 信号们 = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGABRT, SIGRTMIN + 1};
+#ifndef TOVRA_SANITIZE_BUILD
+  信号们.push_back(SIGSEGV);  // 消毒构建里它有消毒器的处理函数，不是默认处置
+#endif
+  for (int 信号 : 信号们) {
     SCOPED_TRACE(信号);
     EXPECT_EXIT(
         {
@@ -334,6 +339,43 @@ TEST_F(伪终端死亡测试, 被结束信号结束时先放回设置且状态�
         testing::KilledBySignal(信号), "");
     EXPECT_TRUE(测试工具::设置相同(设置(), 原设置_));
   }
+}
+
+// Ctrl-Z：停下时终端已放回原来的设置，继续后又是原始模式，之后被结束时照样放回。
+TEST_F(伪终端, 停下时放回设置继续后再切回原始模式) {
+  int 管道[2];
+  ASSERT_EQ(::pipe(管道), 0);
+  const pid_t 子 = ::fork();
+  ASSERT_GE(子, 0);
+  if (子 == 0) {
+    ::setpgid(0, 0);  // 自成一组且父进程在同一会话里：不是孤儿进程组，SIGTSTP 才真的停下
+    ::signal(SIGTSTP, SIG_DFL);
+    ::signal(SIGCONT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    if (Tovra_进入终端原始输入模式().first != 0) ::_exit(99);
+    ::raise(SIGTSTP);
+    (void)!::write(管道[1], "c", 1);  // 继续了
+    for (;;) ::pause();
+  }
+  ::close(管道[1]);
+  int 状态 = 0;
+  ASSERT_EQ(::waitpid(子, &状态, WUNTRACED), 子);
+  ASSERT_TRUE(WIFSTOPPED(状态)) << 状态;
+  EXPECT_EQ(WSTOPSIG(状态), SIGTSTP);
+  EXPECT_TRUE(测试工具::设置相同(设置(), 原设置_));
+
+  ::kill(子, SIGCONT);
+  char 字;
+  ASSERT_EQ(::read(管道[0], &字, 1), 1);
+  ::close(管道[0]);
+  const termios 继续后 = 设置();
+  EXPECT_FALSE(继续后.c_lflag & (ECHO | ICANON));
+  EXPECT_EQ(继续后.c_cc[VMIN], 1);
+
+  ::kill(子, SIGTERM);
+  ASSERT_EQ(::waitpid(子, &状态, 0), 子);
+  EXPECT_TRUE(WIFSIGNALED(状态) && WTERMSIG(状态) == SIGTERM) << 状态;
+  EXPECT_TRUE(测试工具::设置相同(设置(), 原设置_));
 }
 
 TEST(终端, 标准输入是文件时不是终端也进不了原始模式) {
