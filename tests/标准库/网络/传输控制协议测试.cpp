@@ -52,13 +52,16 @@ TEST(操作结果, 转换按状态取情况并保留载荷) {
   EXPECT_FALSE(转换操作结果<整数>(-1, 5) == 操作结果<整数>::操作失败(-2));
 }
 
+// 消息说出它实际是哪种情况，操作失败时还有错误消息。
 TEST(操作结果死亡, 取不存在的载荷中止程序) {
   EXPECT_EXIT((void)操作结果<整数>::连接已关闭().值(), testing::ExitedWithCode(1),
-              "^操作结果没有值\n$");
-  EXPECT_EXIT((void)操作结果<整数>::操作失败(-1).值(), testing::ExitedWithCode(1),
-              "^操作结果没有值\n$");
+              "^操作结果没有值：它是连接已关闭\n$");
+  EXPECT_EXIT((void)操作结果<整数>::操作失败(-ECONNREFUSED).值(), testing::ExitedWithCode(1),
+              "^操作结果没有值：它是操作失败（Connection refused）\n$");
   EXPECT_EXIT((void)操作结果<整数>::操作成功(1).状态(), testing::ExitedWithCode(1),
-              "^操作结果不是操作失败\n$");
+              "^操作结果不是操作失败：它是操作成功\n$");
+  EXPECT_EXIT((void)操作结果<整数>::暂需等待(0).状态(), testing::ExitedWithCode(1),
+              "^操作结果不是操作失败：它是暂需等待\n$");
 }
 
 TEST(事件, 事件包含按截断除法) {
