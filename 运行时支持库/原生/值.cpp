@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 
 void 报错并中止(const char* 消息) {
   std::fputs(消息, stderr);
@@ -64,6 +65,17 @@ void 释放串块(串块* 块) noexcept {
 
 字节串 字节串::复制(std::string_view 字节) {
   return 字节串(字符串::复制(字节));
+}
+
+字符串::字符串(std::string_view 字节) : 字符串(复制(字节)) {}
+字节串::字节串(std::string_view 字节) : 字节串(字符串::复制(字节)) {}
+
+std::ostream& operator<<(std::ostream& 流, 爻 值) { return 流 << (值 ? "阳" : "阴"); }
+std::ostream& operator<<(std::ostream& 流, const 字符串& 串) {
+  return 流.write(串.数据(), static_cast<std::streamsize>(串.大小()));
+}
+std::ostream& operator<<(std::ostream& 流, const 字节串& 串) {
+  return 流.write(串.数据(), static_cast<std::streamsize>(串.大小()));
 }
 
 运行时::串块* 串缓冲::定长(std::uint64_t 长度) noexcept {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iosfwd>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -23,6 +25,8 @@ class 爻 {
   constexpr explicit 爻(bool 真) : 真_(真) {}
   constexpr explicit operator bool() const { return 真_; }
   friend constexpr bool operator==(爻, 爻) = default;
+  // 写出“阳”或“阴”。
+  friend std::ostream& operator<<(std::ostream& 流, 爻 值);
 
  private:
   bool 真_ = false;
@@ -120,6 +124,8 @@ class 串接口 {
   std::size_t 大小() const noexcept { return 表示().长度(); }
   bool 为空() const noexcept { return 表示().长度() == 0; }
   std::string_view 视图() const noexcept { return {表示().数据(), 表示().长度()}; }
+  // 同 视图()：可以直接交给收 std::string_view 的函数。
+  operator std::string_view() const noexcept { return 视图(); }
   // 以零字节结尾，可直接交给系统调用（它们只看到第一个零字节之前）。
   const char* 数据() const noexcept { return 表示().数据(); }
   unsigned char 字节(std::size_t 序数) const noexcept {
@@ -150,6 +156,8 @@ class 字符串 : public 运行时::串接口<字符串> {
       : 值_(运行时::串值::字面量(文字)) {}
   // 与同样字节的字节串互换，不复制。
   explicit 字符串(const 字节串& 字节) noexcept;
+  // 在堆上复制一份（新值），同 复制；std::string 也经它。超过长度上限时中止。
+  explicit 字符串(std::string_view 字节);
   // 在堆上复制一份（新值）。
   static 字符串 复制(std::string_view 字节);
   // 从字节序数 起 到末尾的一段，不复制，与本串共用一块（整块要等两者都放开才还）。
@@ -160,6 +168,10 @@ class 字符串 : public 运行时::串接口<字符串> {
   friend bool operator==(const 字符串& 甲, const 字符串& 乙) noexcept {
     return 甲.视图() == 乙.视图();
   }
+  // 拼接（新值），同 Tovra_字符串拼接：超过长度上限时中止。
+  friend 字符串 operator+(const 字符串& 甲, const 字符串& 乙);
+  // 写出全部字节（零字节也写）。
+  friend std::ostream& operator<<(std::ostream& 流, const 字符串& 串);
 
  private:
   friend class 运行时::串接口<字符串>;
@@ -178,10 +190,16 @@ class 字节串 : public 运行时::串接口<字节串> {
   consteval 字节串(const char (&文字)[N]) noexcept  // 字面量可以隐式成为值
       : 值_(运行时::串值::字面量(文字)) {}
   explicit 字节串(const 字符串& 串) noexcept : 值_(串.值_) {}
+  // 在堆上复制一份（新值），同 复制。超过长度上限时中止。
+  explicit 字节串(std::string_view 字节);
   static 字节串 复制(std::string_view 字节);
   friend bool operator==(const 字节串& 甲, const 字节串& 乙) noexcept {
     return 甲.视图() == 乙.视图();
   }
+  // 拼接（新值），同 Tovra_字节串_拼接：超过长度上限时中止。
+  friend 字节串 operator+(const 字节串& 甲, const 字节串& 乙);
+  // 写出全部字节。
+  friend std::ostream& operator<<(std::ostream& 流, const 字节串& 串);
 
  private:
   friend class 运行时::串接口<字节串>;
@@ -254,6 +272,10 @@ class 列 {
 
  public:
   列() noexcept = default;
+  // 按给的顺序：列<字符串>{"-l", "/"}。
+  列(std::initializer_list<T> 元素) {
+    for (auto 位 = 元素.end(); 位 != 元素.begin();) *this = 接上(*--位, std::move(*this));
+  }
   列(const 列& 另) noexcept : 节点_(另.节点_) {
     if (节点_) ++节点_->计数;
   }

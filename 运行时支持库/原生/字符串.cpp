@@ -169,3 +169,6 @@ std::pair<字符串数组, 整数> Tovra_获取通字符(const 字符串& 串) {
   if (!标准区域) return std::strtod(串.数据(), nullptr);
   return strtod_l(串.数据(), nullptr, 标准区域);
 }
+
+字符串 operator+(const 字符串& 甲, const 字符串& 乙) { return Tovra_字符串拼接(甲, 乙); }
+字节串 operator+(const 字节串& 甲, const 字节串& 乙) { return Tovra_字节串_拼接(甲, 乙); }

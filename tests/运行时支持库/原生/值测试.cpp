@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 TEST(串值, 字面量是静态的而复制出的在堆上) {
@@ -119,6 +120,23 @@ TEST(串值, 扩大缓冲保留已写的字节且长到大块时用上备用块)
   EXPECT_TRUE(std::move(缓冲).成字节串(写过.size()).视图() == 写过);
 }
 
+// 与 C++ 的字符串互通：从 std::string_view 复制出新值（零字节也复制），再当 std::string_view 用；
+// + 拼出新值；写进 std::ostream 的是全部字节。
+TEST(串值, 与标准库的字符串互通) {
+  const std::string 原("a\0b中", 6);
+  const 字符串 串(原);
+  const 字节串 字节{std::string_view(原)};
+  EXPECT_FALSE(串.是静态的());
+  EXPECT_EQ(std::string_view(串), 原);
+  EXPECT_EQ(std::string(字节), 原);
+  EXPECT_EQ(("前" + 串 + "").视图(), "前" + 原);
+  EXPECT_EQ((字节 + 字节串("!")).视图(), 原 + "!");
+  EXPECT_EQ((字符串() + 字符串()).视图(), "");
+  std::ostringstream 流;
+  流 << 串 << '|' << 字节 << '|' << 阳 << 阴;
+  EXPECT_EQ(流.str(), 原 + "|" + 原 + "|阳阴");
+}
+
 TEST(串值死亡, 超过长度上限时中止) {
   EXPECT_EXIT(串缓冲(4294967295ull), testing::ExitedWithCode(1), "^字节串长度超过运行时上限\n$");
 }
@@ -132,6 +150,13 @@ TEST(列, 一千万个整数的列构造遍历放开都不爆栈) {
   列<整数> 共享尾 = 大.尾();
   大 = 列<整数>();
   EXPECT_EQ(共享尾.长度(), 9'999'999);
+}
+
+TEST(列, 从花括号的初始化列表保序) {
+  const 列<字符串> 参数 = {"-l", "/"};
+  EXPECT_EQ(参数, 列<字符串>::从向量({"-l", "/"}));
+  EXPECT_EQ((列<整数>{3, 1, 2}).转向量(), (std::vector<整数>{3, 1, 2}));
+  EXPECT_TRUE((列<整数>{}).为空());
 }
 
 TEST(列, 从向量保序且相等比较逐个元素) {
