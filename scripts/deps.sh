@@ -10,6 +10,7 @@ if [ "${1:-}" = --serve ]; then
   shift
 else
   command -v curl >/dev/null || need+=(curl)
+  command -v pkg-config >/dev/null || need+=(pkg-config)  # 测试照使用者的写法编程序
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)

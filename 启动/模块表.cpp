@@ -3,6 +3,10 @@
 // 一个模块只能用排在它前面的模块；新模块按它在整个顺序里的位置插进表里。
 #include "运行时支持库/原生/程序入口.hpp"
 
+#include <utility>
+
+#include "运行时支持库/原生/进程.hpp"
+
 #include "标准库/语言核心/异常.hpp"
 #include "标准库/输入输出/笔.hpp"
 #include "标准库/操作系统/系统名称.hpp"
@@ -51,4 +55,11 @@ constexpr void (*模块初始化顺序[])() = {
 
 void Tovra_初始化标准库模块() {
   for (auto 初始化 : 模块初始化顺序) 初始化();
+}
+
+void Tovra_启动(int 参数个数, char** 参数表) {
+  static bool 已启动 = false;
+  if (std::exchange(已启动, true)) return;
+  运行时::准备进程(参数个数, 参数表);
+  Tovra_初始化标准库模块();
 }

@@ -95,7 +95,23 @@ struct 调度器 {
   std::unordered_map<const void*, std::vector<待调度任务>> 等任务的协程;
 };
 
-调度器* 调 = nullptr;
+// 模块在第一次用到时自己初始化：自己写 main、没有跑模块表的程序照样能派生、等待。
+class 自初始化的调度器 {
+ public:
+  调度器* operator->() { return &**this; }
+  调度器& operator*() {
+    if (!指针_) 初始化();
+    return *指针_;
+  }
+  自初始化的调度器& operator=(调度器* 指针) {
+    指针_ = 指针;
+    return *this;
+  }
+
+ private:
+  调度器* 指针_ = nullptr;
+};
+自初始化的调度器 调;
 
 // ── 等待项 ──
 

@@ -1,13 +1,34 @@
 #include "运行时支持库/原生/进程.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
+
+#include "运行时支持库/原生/异常处理.hpp"
 
 namespace {
 
 int 参数个数_ = 0;
 char** 参数表_ = nullptr;
+
+constexpr std::string_view 性能分析参数 = "@Tovra:启用性能分析=1";
+
+// 就地去掉以性能分析参数开头的各参数，程序名留在最前，其余保持顺序；返回剩下的个数。
+int 去掉性能分析参数(int 个数, char** 参数表) {
+  if (个数 < 1) return 个数;
+  int 留 = 1;
+  for (int 序 = 1; 序 < 个数; ++序)
+    if (!std::string_view(参数表[序]).starts_with(性能分析参数)) 参数表[留++] = 参数表[序];
+  参数表[留] = nullptr;
+  return 留;
+}
+
+// 没登记过参数向量就来问：是自己写 main 的程序忘了启动那一步，说清楚该调用什么，不给一个假的空列。
+void 须已登记() {
+  if (!参数表_) 报错并中止("命令行参数还没有登记：自己写 main 的程序先在 main 里调用 Tovra_启动(参数个数, 参数表)");
+}
 
 }  // namespace
 
@@ -21,15 +42,27 @@ void 设置参数向量(int 个数, char** 参数表) {
   参数个数_ = 个数;
   参数表_ = 参数表;
 }
+
+void 准备进程(int 个数, char** 参数表) {
+  个数 = 去掉性能分析参数(个数, 参数表);
+  设置参数向量(个数, 参数表);
+  // 没有收集式堆：内存管理一步为空。
+  // 输出函数不报写入错误：标准输出的读者走了（日志管道断了）只让写落空，不该用 SIGPIPE 结束进程。
+  std::signal(SIGPIPE, SIG_IGN);
+  Tovra_设置当前异常处理器(&全局异常处理器);
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
 }  // namespace 运行时
 
 列<字符串> Tovra_获取命令行参数() {
+  须已登记();
   列<字符串> 结果;
   for (int 序 = 参数个数_ - 1; 序 >= 1; --序) 结果 = 列<字符串>::接上(字符串::复制(参数表_[序]), std::move(结果));
   return 结果;
 }
 
 字符串 Tovra_获取命令行程序名() {
+  须已登记();
   if (参数个数_ < 1 || !参数表_[0]) return 字符串();
   return 字符串::复制(参数表_[0]);
 }
