@@ -13,6 +13,7 @@
 #include "标准库/数据结构/字符串术.hpp"
 #include "标准库/数据结构/整数操作.hpp"
 #include "运行时支持库/原生/字节文字.hpp"
+#include "运行时支持库/原生/内存.hpp"
 #include "运行时支持库/原生/字符串.hpp"
 #include "运行时支持库/原生/文件系统.hpp"
 
@@ -56,6 +57,7 @@ auto 出事先关闭(传输连接 连接, 体类 体) {
 template <class 体类>
 auto 内存不够也是事故(体类 体) -> decltype(体()) {
   try {
+    const 运行时::分配失败时抛出 守;  // 要不到内存时照旧抛出，下面接住
     return 体();
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {

@@ -1,4 +1,5 @@
 #include "运行时支持库/原生/多路等待.hpp"
+#include "运行时支持库/原生/内存.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -70,6 +71,7 @@ std::pair<整数, std::pair<std::vector<整数>, 整数>> Tovra_异步_输入输
   结果 答{0, {{}, static_cast<整数>(个数)}};
   std::vector<整数>& 事件 = 答.second.first;
   try {
+    const 运行时::分配失败时抛出 守;
     事件.reserve(个数);
   } catch (const std::bad_alloc&) {
     return 结果{-ENOMEM, {}};

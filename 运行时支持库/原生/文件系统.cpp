@@ -1,4 +1,5 @@
 #include "运行时支持库/原生/文件系统.hpp"
+#include "运行时支持库/原生/内存.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,6 +39,7 @@ int 逐条读(DIR* 文件夹, 函数&& 每条) {
 // 把 名字们 的容量加到 容量；分配失败时给假（不抛出）。
 bool 预留(std::vector<字符串>& 名字们, std::size_t 容量) {
   try {
+    const 运行时::分配失败时抛出 守;
     名字们.reserve(容量);
     return true;
   } catch (const std::bad_alloc&) {
