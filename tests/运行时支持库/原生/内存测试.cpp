@@ -15,6 +15,11 @@
 
 #include "标准库/数据结构/字符串术.hpp"
 
+#if defined(TOVRA_SANITIZE_BUILD)
+TEST(内存死亡, 要不到内存时以一行中止) {
+  GTEST_SKIP() << "地址消毒器要保留大片虚拟内存，限制地址空间后它自己就起不来";
+}
+#else
 namespace {
 
 constexpr std::size_t 二吉 = std::size_t{2} << 30;
@@ -29,11 +34,6 @@ void 受限地跑(const std::function<void()>& 做) {
 
 }  // namespace
 
-#if defined(TOVRA_SANITIZE_BUILD)
-TEST(内存死亡, 要不到内存时以一行中止) {
-  GTEST_SKIP() << "地址消毒器要保留大片虚拟内存，限制地址空间后它自己就起不来";
-}
-#else
 TEST(内存死亡, 要不到内存时以一行中止) {
   struct {
     const char* 名;
