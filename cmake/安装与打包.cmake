@@ -25,7 +25,9 @@ get_property(all_targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARG
 set(TOVRA_LIBRARIES)
 foreach(tgt IN LISTS all_targets)
   get_target_property(kind ${tgt} TYPE)
-  if(kind MATCHES "^(STATIC_LIBRARY|INTERFACE_LIBRARY)$" AND tgt MATCHES "^tovra_(.+)$")
+  # tovra_web_server_text 是服务器自己的纯文字函数（测试与模糊测试也连它），不是库的一部分，不装
+  if(kind MATCHES "^(STATIC_LIBRARY|INTERFACE_LIBRARY)$" AND tgt MATCHES "^tovra_(.+)$"
+     AND NOT tgt STREQUAL "tovra_web_server_text")
     set_target_properties(${tgt} PROPERTIES EXPORT_NAME ${CMAKE_MATCH_1})
     list(APPEND TOVRA_LIBRARIES ${tgt})
   endif()
