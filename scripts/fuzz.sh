@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 bash scripts/deps.sh clang libclang-rt-14-dev
-CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTOVRA_FUZZ=ON -DTOVRA_SANITIZE=ON \
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTOVRA_FUZZ=ON -DTOVRA_SANITIZE=ON -DTOVRA_WERROR=ON \
   -DBUILD_TESTING=OFF -DTOVRA_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target tovra_fuzz
 targets=("$@")
