@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "标准库/数据结构/整数操作.hpp"
 #include "标准库/操作系统/子进程.hpp"
+#include "标准库/网络/传输控制协议.hpp"
 
 namespace {
 
@@ -30,7 +32,8 @@ struct 结果 {
 struct 示例 {
   const char* 程序;
   std::vector<std::string> 错的参数;                // 一组不对的参数
-  std::vector<std::string> 失败的参数{};            // 让它失败的参数；空的表示它没有会失败的路
+  std::vector<std::string> 失败的参数{};            // 让它失败的参数；空的表示它没有会失败的路。
+                                                    // "占用的端口" 换成测试正监听着的一个端口
   const char* 失败行 = "";                          // 那时标准错误上的一行（不含换行）
 };
 
@@ -40,12 +43,16 @@ const 示例 各示例[] = {
     {"运行命令", {}, {"没有这个程序-示例测试"},
      "运行命令：派生子进程失败： 没有这个程序-示例测试: No such file or directory"},
     {"按键", {"多余的参数"}},
-    {"端口转发", {"1", "127.0.0.1"}},
+    {"端口转发", {"1", "127.0.0.1"}, {"占用的端口", "127.0.0.1", "1"},
+     "端口转发：监听失败：Address already in use"},
     {"取网页", {}, {"ftp://h/"}, "取网页：目前只支持以 http:// 开头的明文网址"},
     {"下载", {"只有网址"}, {"http://:1/", "x"}, "下载：网址缺少主机"},
 };
 
 TEST(示例命令行, 帮助错参数与失败) {
+  namespace 网 = 标准库::网络::传输控制协议;
+  const 网::传输连接 占着 = 网::监听("127.0.0.1", 0, 1).值();
+  const std::string 占用的端口(标准库::数据结构::整数操作::表示(网::获取本地端口(占着).值()).视图());
   for (const auto& 例 : 各示例) {
     SCOPED_TRACE(例.程序);
     const std::string 开头 = std::string("用法：") + 例.程序;
@@ -67,10 +74,13 @@ TEST(示例命令行, 帮助错参数与失败) {
     EXPECT_EQ(错.错误输出, 用法行 + "\n");
 
     if (例.失败的参数.empty()) continue;
-    const 结果 败 = 运行(例.程序, 例.失败的参数);
+    std::vector<std::string> 参数 = 例.失败的参数;
+    for (auto& 一个 : 参数) 一个 = 一个 == "占用的端口" ? 占用的端口 : 一个;
+    const 结果 败 = 运行(例.程序, 参数);
     EXPECT_EQ(败.状态, 1);
     EXPECT_EQ(败.错误输出, std::string(例.失败行) + "\n");
   }
+  (void)网::关闭(占着);
 }
 
 }  // namespace
