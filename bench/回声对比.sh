@@ -20,7 +20,7 @@ read -r -a conns_list <<<"$CONNS"
 ((${#conns_list[@]} >= 1 && ${#conns_list[@]} <= 4)) || { echo "CONNS 须是一到四个连接数" >&2; exit 2; }
 most=$IDLE
 for c in "${conns_list[@]}"; do
-  CONN_ONE=$c bounded CONN_ONE 1000 1 10000
+  [[ $c =~ ^[0-9]+$ ]] && ((c >= 1 && c <= 10000)) || { echo "CONNS 里的每个连接数须在 1 到 10000 之间" >&2; exit 2; }
   if ((c > most)); then most=$c; fi
 done
 
