@@ -95,6 +95,13 @@ TEST_F(下载示例, 终端上显示进度) {
   EXPECT_NE(结果.错误.find("\r\x1b[K已存 2.0 MiB 到 "), std::string::npos) << 结果.错误;
   EXPECT_TRUE(结果.错误.ends_with("（200 OK）\r\n")) << 结果.错误;  // 终端把换行写成回车换行
   EXPECT_EQ(std::filesystem::file_size(路径("p")), 2097152u);
+
+  // 中途断了：进度行先擦掉，失败的一行从行首起
+  测试::造答服务器 断的(测试::分段发(答复.substr(0, 答复.size() - 1048576), 65536, 30ms));
+  const 运行结果 断了 = 在终端上跑({断的.网址(), 路径("q")});
+  EXPECT_EQ(断了.状态, 1);
+  EXPECT_TRUE(断了.错误.ends_with("\r\x1b[K下载：响应正文不完整：收到 1048576 字节，应为 2097152 字节\r\n"))
+      << 断了.错误;
 }
 
 }  // namespace
