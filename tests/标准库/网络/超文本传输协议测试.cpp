@@ -385,6 +385,11 @@ TEST(真实交换, 答错的服务器) {
       {"HTTP/1.1 2x0 OK\r\n\r\n", "响应状态码超出范围"},
       {"SSH-2.0-x\r\n\r\n", "响应状态行缺少协议版本"},
       {"HTTP/1.1 200 OK\r\nno-colon\r\n\r\nbody", "无效响应标头：no-colon"},
+      // 标头行里单独的换行或回车：不然就多出服务器没发过的标头行
+      {"HTTP/1.1 200 OK\r\nX: a\nSet-Cookie: evil\r\n\r\n", "无效响应标头：X: a\nSet-Cookie: evil"},
+      {"HTTP/1.1 200 OK\r\nX: a\rb\r\n\r\n", "无效响应标头：X: a\rb"},
+      {"HTTP/1.1 200abc OK\r\n\r\n", "响应状态码超出范围"},  // 状态码恰好三个数字
+      {"HTTP/1.1 +200 OK\r\n\r\n", "响应状态码超出范围"},
   };
   for (const auto& 例 : 用例) {
     SCOPED_TRACE(std::string(例.答复));
@@ -446,6 +451,12 @@ TEST(真实交换, 一千次失败的请求不漏描述符) {
 
 
 // ——— 正文的划定：Content-Length、分块、没有正文的答复 ———
+
+std::string 十六进制(std::size_t 数) {
+  char 文字[32];
+  std::snprintf(文字, sizeof 文字, "%zx", 数);
+  return 文字;
+}
 // 服务器答完不关连接：读完该停的客户端马上就回来，要等到关闭的才超时。
 
 struct 划定用例 {
@@ -550,9 +561,7 @@ TEST(正文划定, 大的分块正文分段到达) {
   for (std::size_t 第 = 0, 长 = 1; 正文.size() < 600000; ++第, 长 = (长 * 7 + 13) % 150000 + 1) {
     std::string 块(长, '\0');
     for (std::size_t 位 = 0; 位 < 长; ++位) 块[位] = static_cast<char>((第 * 31 + 位) & 0xFF);
-    char 大小[32];
-    std::snprintf(大小, sizeof 大小, "%zx", 长);
-    框着 += std::string(大小) + "\r\n" + 块 + "\r\n";
+    框着 += 十六进制(长) + "\r\n" + 块 + "\r\n";
     正文 += 块;
   }
   框着 += "0\r\n\r\n";
@@ -589,34 +598,13 @@ TEST(真实交换, 方括号里的IPv6地址) {
             "GET / HTTP/1.1\r\nHost: [::1]\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
 }
 
-TEST(真实交换, 伪造的标头行与松的状态码) {
-  struct {
-    std::string 答复, 消息;
-  } 用例[] = {
-      {"HTTP/1.1 200 OK\r\nX: a\nSet-Cookie: evil\r\n\r\n", "无效响应标头：X: a\nSet-Cookie: evil"},
-      {"HTTP/1.1 200 OK\r\nX: a\rb\r\n\r\n", "无效响应标头：X: a\rb"},
-      {"HTTP/1.1 200abc OK\r\n\r\n", "响应状态码超出范围"},
-      {"HTTP/1.1 +200 OK\r\n\r\n", "响应状态码超出范围"},
-  };
-  for (const auto& 例 : 用例) {
-    SCOPED_TRACE(例.答复);
-    造答服务器 服务器(测试::照发(例.答复));
-    EXPECT_EQ(失败消息([&] { (void)获取(串(服务器.网址())); }), 例.消息);
-  }
-}
-
 // ——— 边到边交出的正文与下载 ———
 
 TEST(逐段请求网址, 各段接起来就是正文而响应不带正文) {
   const std::string 大 = std::string(300000, 'a') + "尾";
   const std::string 答复们[] = {
       "HTTP/1.1 200 OK\r\nX: 1\r\nContent-Length: " + std::to_string(大.size()) + "\r\n\r\n" + 大,
-      "HTTP/1.1 200 OK\r\nX: 1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\naaa\r\n" +
-          [&] {
-            char 大小[32];
-            std::snprintf(大小, sizeof 大小, "%zx", 大.size() - 3);
-            return std::string(大小);
-          }() +
+      "HTTP/1.1 200 OK\r\nX: 1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\naaa\r\n" + 十六进制(大.size() - 3) +
           "\r\n" + 大.substr(3) + "\r\n0\r\n\r\n",
       "HTTP/1.1 200 OK\r\nX: 1\r\n\r\n" + 大,
   };
