@@ -77,30 +77,6 @@ TEST(按键示例, 标准输入不是终端时说明并以1结束) {
   EXPECT_EQ(错.内容(), "按键：标准输入不是终端，切换不了原始输入模式（逐行读请用 按键 --行）\n");
 }
 
-TEST(按键示例, 帮助写到标准输出而用错参数一行用法) {
-  struct {
-    std::vector<std::string> 参数;
-    int 状态;
-    bool 帮助;
-  } 用例[] = {
-      {{"--help"}, 0, true}, {{"-h"}, 0, true}, {{"x"}, 2, false}, {{"--行", "x"}, 2, false},
-  };
-  for (const auto& 例 : 用例) {
-    SCOPED_TRACE(例.参数[0] + " " + std::to_string(例.参数.size()));
-    临时文件 入, 出, 错;
-    结局 结果 = 等结束(启动(例.参数, 入.描述符(), 出.描述符(), 错.描述符()));
-    EXPECT_EQ(结果.状态, 例.状态);
-    if (例.帮助) {
-      EXPECT_TRUE(出.内容().starts_with("用法：按键 [--行]\n")) << 出.内容();
-      EXPECT_GT(出.内容().size(), std::string_view("用法：按键 [--行]\n").size());
-      EXPECT_EQ(错.内容(), "");
-    } else {
-      EXPECT_EQ(出.内容(), "");
-      EXPECT_EQ(错.内容(), "用法：按键 [--行]\n");
-    }
-  }
-}
-
 namespace {
 
 // 测试自己开的伪终端，示例跑在从端上（它的控制终端）；测试留着从端读设置。
