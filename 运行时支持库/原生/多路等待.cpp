@@ -70,13 +70,7 @@ std::pair<整数, std::pair<std::vector<整数>, 整数>> Tovra_异步_输入输
   std::unique_ptr<pollfd[]> 项(个数 ? new (std::nothrow) pollfd[个数] : nullptr);
   结果 答{0, {{}, static_cast<整数>(个数)}};
   std::vector<整数>& 事件 = 答.second.first;
-  try {
-    const 运行时::分配失败时抛出 守;
-    事件.reserve(个数);
-  } catch (const std::bad_alloc&) {
-    return 结果{-ENOMEM, {}};
-  }
-  if (个数 && !项) return 结果{-ENOMEM, {}};
+  if ((个数 && !项) || !运行时::试预留(事件, 个数)) return 结果{-ENOMEM, {}};
   for (std::size_t 序 = 0; 序 < 个数; ++序)
     项[序] = pollfd{static_cast<int>(关注项[序].first), 关注成事件(关注项[序].second), 0};
   int 就绪;

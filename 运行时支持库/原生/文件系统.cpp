@@ -36,17 +36,6 @@ int 逐条读(DIR* 文件夹, 函数&& 每条) {
   }
 }
 
-// 把 名字们 的容量加到 容量；分配失败时给假（不抛出）。
-bool 预留(std::vector<字符串>& 名字们, std::size_t 容量) {
-  try {
-    const 运行时::分配失败时抛出 守;
-    名字们.reserve(容量);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
 // 已存在的前缀只要是文件夹就算成功。
 int 建一级(const char* 前缀) {
   if (::mkdir(前缀, 0777) == 0) return 0;
@@ -177,11 +166,11 @@ bool 可执行的普通文件(const char* 路径) {
     ::closedir(文件夹);
     报错并中止(消息);
   };
-  if (!预留(名字们, 32)) 中止("无法分配目录条目");
+  if (!运行时::试预留(名字们, 32)) 中止("无法分配目录条目");
   const int 错误号 = 逐条读(文件夹, [&](const dirent& 条目) {
     if (名字们.size() == 名字们.capacity()) {
       if (名字们.size() >= (std::size_t{1} << 59)) 中止("目录条目过多");
-      if (!预留(名字们, 名字们.capacity() * 2)) 中止("无法扩展目录条目");
+      if (!运行时::试预留(名字们, 名字们.capacity() * 2)) 中止("无法扩展目录条目");
     }
     名字们.push_back(字符串::复制(条目.d_name));
   });
