@@ -109,8 +109,6 @@ std::pair<整数, 整数> Tovra_异步_槽多路等待(std::span<多路等待槽
   return {0, 就绪};
 }
 
-整数 Tovra_异步_槽事件值(const 多路等待槽& 槽) { return 事件成值(槽.回报); }
-
 整数 Tovra_异步_单调微秒() {
   timespec 时{};
   ::clock_gettime(CLOCK_MONOTONIC, &时);
