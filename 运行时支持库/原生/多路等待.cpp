@@ -31,6 +31,14 @@ short 关注成事件(整数 关注) {
   return 值;
 }
 
+// poll 这些项，被信号打断时以完整的超时重来。给就绪的项数，失败时 −errno。
+整数 等项们(pollfd* 项, std::size_t 个数, 整数 超时毫秒) {
+  int 就绪;
+  do 就绪 = ::poll(项, static_cast<nfds_t>(个数), static_cast<int>(超时毫秒));
+  while (就绪 < 0 && errno == EINTR);
+  return 就绪 < 0 ? -errno : 就绪;
+}
+
 // 栈的最低可用地址；主线程不限栈时按 8 MiB 算，免得往下够到别的映射。
 struct 栈界 {
   std::uintptr_t 低;
@@ -73,10 +81,8 @@ std::pair<整数, std::pair<std::vector<整数>, 整数>> Tovra_异步_输入输
   if ((个数 && !项) || !运行时::试预留(事件, 个数)) return 结果{-ENOMEM, {}};
   for (std::size_t 序 = 0; 序 < 个数; ++序)
     项[序] = pollfd{static_cast<int>(关注项[序].first), 关注成事件(关注项[序].second), 0};
-  int 就绪;
-  do 就绪 = ::poll(项.get(), static_cast<nfds_t>(个数), static_cast<int>(超时毫秒));
-  while (就绪 < 0 && errno == EINTR);
-  if (就绪 < 0) return 结果{-errno, {}};
+  const 整数 就绪 = 等项们(项.get(), 个数, 超时毫秒);
+  if (就绪 < 0) return 结果{就绪, {}};
   for (std::size_t 序 = 0; 序 < 个数; ++序) 事件.push_back(就绪 ? 事件成值(项[序].revents) : 0);
   return 答;
 }
@@ -101,11 +107,8 @@ std::pair<整数, 多路等待槽> Tovra_异步_做等待槽(整数 描述符, �
 std::pair<整数, 整数> Tovra_异步_槽多路等待(std::span<多路等待槽> 槽们, 整数 超时毫秒) {
   if (超时毫秒 < -1 || 超时毫秒 > 2147483647 || 槽们.size() > static_cast<std::size_t>(最多项数))
     return {-EINVAL, 0};
-  auto* 项 = reinterpret_cast<pollfd*>(槽们.data());
-  int 就绪;
-  do 就绪 = ::poll(项, static_cast<nfds_t>(槽们.size()), static_cast<int>(超时毫秒));
-  while (就绪 < 0 && errno == EINTR);
-  if (就绪 < 0) return {-errno, 0};
+  const 整数 就绪 = 等项们(reinterpret_cast<pollfd*>(槽们.data()), 槽们.size(), 超时毫秒);
+  if (就绪 < 0) return {就绪, 0};
   return {0, 就绪};
 }
 
