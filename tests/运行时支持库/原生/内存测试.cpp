@@ -24,6 +24,9 @@ namespace {
 
 constexpr std::size_t 二吉 = std::size_t{2} << 30;
 
+// 让编译器以为这块内存被用到：不然 Clang 会把没人读的 vector、string 的分配整个省掉。
+void 留住(const void* 块) { asm volatile("" : : "r"(块) : "memory"); }
+
 // 在地址空间限到 1 GiB 的子进程里跑 做()，之后以状态 0 结束。
 void 受限地跑(const std::function<void()>& 做) {
   const rlimit 限{1u << 30, 1u << 30};
@@ -43,8 +46,8 @@ TEST(内存死亡, 要不到内存时以一行中止) {
          char* volatile 块 = new char[二吉];  // 留住：成对的 new 与 delete 可以被编译器省掉
          delete[] 块;
        }},
-      {"vector", [] { std::vector<int> 数(二吉 / sizeof(int)); }},
-      {"string", [] { std::string 串(二吉, 'x'); }},
+      {"vector", [] { std::vector<int> 数(二吉 / sizeof(int)); 留住(数.data()); }},
+      {"string", [] { std::string 串(二吉, 'x'); 留住(串.data()); }},
       // 库的操作：一亿个字符各做一个串、一个列节点，远超 1 GiB
       {"串转通字符", [] {
          const 字符串 长 = 字符串(std::string(100u << 20, 'a'));
