@@ -1,7 +1,5 @@
 #include "运行时支持库/原生/子进程.hpp"
 
-#include "运行时支持库/原生/字节文字.hpp"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -18,6 +16,7 @@
 #include <cstring>
 
 #include "运行时支持库/原生/字节文字.hpp"
+#include "运行时支持库/原生/进程.hpp"
 
 extern char** environ;
 
@@ -465,12 +464,6 @@ struct 经过 {
   字节串 输出[2];
 };
 
-std::int64_t 现在毫秒() {
-  timespec 时;
-  ::clock_gettime(CLOCK_MONOTONIC, &时);
-  return static_cast<std::int64_t>(时.tv_sec) * 1000 + 时.tv_nsec / 1000000;
-}
-
 // 子进程结束时可读的描述符：代收时是报告读端；否则在限时的运行里用 pidfd，拿不到就为 −1（改为定时查问）。
 int 打开退出通知(pid_t 进程号) {
 #ifdef SYS_pidfd_open
@@ -522,7 +515,7 @@ void 收发(子进程句柄& 子, std::string_view 输入, const 可选值<整�
   const bool 通知是自己的 = 退出通知 >= 0 && 退出通知 != 子.代收读端;
   bool 子已退出 = false, 已收走 = false, 宽限中 = false;
   std::int64_t 期限 = 0;
-  if (限时) 期限 = 现在毫秒() + std::max<整数>(0, std::min<整数>(*时限毫秒, INT64_C(1) << 50));
+  if (限时) 期限 = Tovra_单调时钟毫秒() + std::max<整数>(0, std::min<整数>(*时限毫秒, INT64_C(1) << 50));
   std::size_t 已写 = 0;
   可选值<挡住断管信号> 挡住;
   if (子.输入写端 >= 0) 挡住.emplace();
@@ -538,14 +531,14 @@ void 收发(子进程句柄& 子, std::string_view 输入, const 可选值<整�
   while (过.输入输出错误号 == 0 && !过.超长 && (还有管道() || (限时 && !子已退出))) {
     int 等 = -1;
     if (限时) {
-      const std::int64_t 剩 = 期限 - 现在毫秒();
+      const std::int64_t 剩 = 期限 - Tovra_单调时钟毫秒();
       if (剩 <= 0) {
         if (!宽限中) {
           过.超时 = true;
           if (子已退出) break;  // 子进程早已结束，拿着管道的是孙进程
           发信号(SIGTERM);
           宽限中 = true;
-          期限 = 现在毫秒() + 运行时::子进程宽限毫秒;
+          期限 = Tovra_单调时钟毫秒() + 运行时::子进程宽限毫秒;
           continue;
         }
         发信号(SIGKILL);
