@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/工具/进程状态.hpp"
 #include "运行时支持库/原生/值.hpp"
 
 using namespace 网页服务器测试;
@@ -15,12 +16,7 @@ using namespace 网页服务器测试;
 namespace {
 
 // 进程状态里某一项（VmRSS、VmHWM），字节。
-std::uint64_t 内存项(pid_t 号, const std::string& 项) {
-  std::ifstream 状态("/proc/" + std::to_string(号) + "/status");
-  for (std::string 行; std::getline(状态, 行);)
-    if (行.starts_with(项 + ":")) return std::stoull(行.substr(项.size() + 1)) * 1024;
-  return 0;
-}
+std::uint64_t 内存项(pid_t 号, const std::string& 项) { return 测试工具::状态千字节(项, 号) * 1024; }
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "tests/描述符计数.hpp"
 #include "tests/工具/临时文件夹.hpp"
 #include "tests/工具/事故消息.hpp"
+#include "tests/工具/进程状态.hpp"
 #include "tests/标准库/网络/造答服务器.hpp"
 
 namespace {
@@ -680,13 +681,7 @@ TEST(逐段请求网址, 失败与限制结束请求并关闭连接) {
 }
 
 
-long 峰值常驻千字节() {
-  std::ifstream 状态("/proc/self/status");
-  std::string 行;
-  while (std::getline(状态, 行))
-    if (行.starts_with("VmHWM:")) return std::stol(行.substr(6));
-  return -1;
-}
+long 峰值常驻千字节() { return static_cast<long>(测试工具::状态千字节("VmHWM")); }
 
 // 每个测试一个临时文件夹。
 class 下载 : public testing::Test {
@@ -791,13 +786,7 @@ TEST(真实交换, 正文超过长度上限时抛出) {
 // ——— 内存不够：关闭连接之后抛出的失败，不是 C++ 的异常，也不是信号 ———
 #if !defined(TOVRA_SANITIZE_BUILD)  // 消毒器要占大片地址空间，限不了
 
-long 虚拟内存千字节() {
-  std::ifstream 状态("/proc/self/status");
-  std::string 行;
-  while (std::getline(状态, 行))
-    if (行.starts_with("VmSize:")) return std::stol(行.substr(7));
-  return -1;
-}
+long 虚拟内存千字节() { return static_cast<long>(测试工具::状态千字节("VmSize")); }
 
 // 在子进程里限住地址空间（现有的再加 额外 MiB），跑 体；接住的失败写到标准错误，以 3 结束。
 template <class 体类>

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
+
+#include "tests/工具/进程状态.hpp"
 
 TEST(串值, 字面量是静态的而复制出的在堆上) {
   字符串 字面 = "你好";
@@ -51,12 +52,7 @@ TEST(串值, 放开的大块被下一次同量的分配复用) {
 }
 
 // 本进程现在的常驻内存，字节。
-static std::uint64_t 常驻字节() {
-  std::ifstream 状态("/proc/self/status");
-  for (std::string 行; std::getline(状态, 行);)
-    if (行.starts_with("VmRSS:")) return std::stoull(行.substr(6)) * 1024;
-  return 0;
-}
+static std::uint64_t 常驻字节() { return 测试工具::状态千字节("VmRSS") * 1024; }
 
 TEST(串值, 超过备用上限的大块放开即还给系统而上限以内的留着复用) {
 #if defined(TOVRA_SANITIZE_BUILD)
