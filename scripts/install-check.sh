@@ -123,7 +123,15 @@ tutorial() { # 名目 前缀 服务器程序
   # 按键：不是终端时照样逐个读键；紧跟着 Esc 到的字节都算它的序列，所以序列之后停一下
   out=$({ printf 'a中\x1b[A'; sleep 0.3; printf 'qz'; } | "$b/按键")
   [ "$out" = $'61\r\ne4 b8 ad\r\n1b 5b 41\r' ] || fail "$name：入门的按键写出的是：$(printf '%s' "$out" | od -An -c)"
-  echo "$name：入门的四个程序都编得过、跑得对"
+  # README“五分钟用上库”里的那段程序
+  awk '/^## 五分钟用上库/{f=1} f&&/^```cpp$/{c=1;next} c&&/^```$/{exit} c' "$repo/README.md" >"$b/五分钟.cpp"
+  # shellcheck disable=SC2046
+  g++ -o "$b/五分钟" "$b/五分钟.cpp" $(PKG_CONFIG_PATH="${prefix:+$prefix/$libdir/pkgconfig}" pkg-config --cflags --libs tovra) ||
+    fail "$name：README 里五分钟的那段程序编不过"
+  printf '你好，世界' >"$b/问候.txt"
+  out=$(cd "$b" && ./五分钟) || fail "$name：README 里五分钟的那段程序以非零状态结束"
+  [ "$out" = '你好，库' ] || fail "$name：README 里五分钟的那段程序写的是“$out”"
+  echo "$name：入门的四个程序与 README 里的那段都编得过、跑得对"
 }
 
 (cd "$dir" && cpack -G DEB -B "$tmp/pkg" >/dev/null) || fail "cpack -G DEB 失败"
