@@ -1,10 +1,10 @@
 #include "标准库/操作系统/子进程.hpp"
 
-#include <algorithm>
 #include <new>
 #include <span>
 #include <utility>
 
+#include "标准库/数据结构/字符串术.hpp"
 #include "标准库/语言核心/异常.hpp"
 #include "标准库/输入输出/笔.hpp"
 #include "运行时支持库/原生/子进程.hpp"
@@ -33,24 +33,8 @@ class 参数数组 {
   字符串* 元素_;
 };
 
-// 各参数以单个空格相隔；只分配结果一块，不经会抛出的容器。
-字符串 参数文字(const 列<字符串>& 参数) {
-  std::uint64_t 总长 = 0;
-  bool 首个 = true;
-  for (const 字符串& 一个 : 参数) {
-    总长 += 一个.大小() + (首个 ? 0 : 1);
-    首个 = false;
-  }
-  串缓冲 缓冲(总长);
-  char* 写处 = 缓冲.数据();
-  首个 = true;
-  for (const 字符串& 一个 : 参数) {
-    if (!首个) *写处++ = ' ';
-    首个 = false;
-    写处 = std::copy(一个.视图().begin(), 一个.视图().end(), 写处);
-  }
-  return std::move(缓冲).成字符串(总长);
-}
+// 各参数以单个空格相隔。
+字符串 参数文字(const 列<字符串>& 参数) { return 数据结构::字符串术::间合(" ", 参数); }
 
 }  // namespace
 
