@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "标准库/网络/传输控制协议.hpp"
 #include "运行时支持库/原生/多路等待.hpp"
 #include "运行时支持库/原生/字符串.hpp"
 
@@ -571,6 +572,8 @@ void 初始化() {
   std::unique_ptr<调度器> 旧的 = std::exchange(现在的, std::make_unique<调度器>());
   调 = 现在的.get();
   细节::下一个协程 = nullptr;
+  // 经库关掉的连接都先撤掉它的等待。
+  网络::传输控制协议::细节::登记关闭前(撤销输入输出等待);
 }
 
 }  // namespace 标准库::控制::异步
