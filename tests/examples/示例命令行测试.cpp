@@ -2,6 +2,7 @@
 // 出了事时标准错误上一行“程序名：原因”、状态 1。以子进程运行 build/examples/ 里的程序。
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,17 @@ const 示例 各示例[] = {
     {"取网页", {}, {"ftp://h/"}, "取网页：目前只支持以 http:// 开头的明文网址"},
     {"下载", {"只有网址"}, {"http://:1/", "x"}, "下载：网址缺少主机"},
 };
+
+// 新加的示例也要在上面的表里有它的几行。
+TEST(示例命令行, 每个示例都在表里) {
+  for (const auto& 项 : std::filesystem::directory_iterator(TOVRA_SOURCE_DIR "/examples")) {
+    if (项.path().extension() != ".cpp") continue;
+    const std::string 名 = 项.path().stem().string();
+    bool 在 = false;
+    for (const auto& 例 : 各示例) 在 = 在 || 名 == 例.程序;
+    EXPECT_TRUE(在) << 名 << " 不在表里";
+  }
+}
 
 TEST(示例命令行, 帮助错参数与失败) {
   namespace 网 = 标准库::网络::传输控制协议;
