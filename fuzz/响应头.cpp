@@ -78,6 +78,14 @@ std::string_view 去空白(std::string_view 文) {
   return 文;
 }
 
+// 值 = 值 × 基 + 位，结果超过 63 位时答假。先比再乘：乘过了头再比，64 位里绕回来的就漏过去了。
+bool 再添一位(unsigned long long& 值, unsigned 基, int 位) {
+  constexpr unsigned long long 上限 = 9223372036854775807ull;
+  if (值 > (上限 - static_cast<unsigned>(位)) / 基) return false;
+  值 = 值 * 基 + static_cast<unsigned>(位);
+  return true;
+}
+
 // 十进制的长度；不是（或放不下 63 位）为空。
 std::optional<long long> 十进制(std::string_view 文) {
   文 = 去空白(文);
@@ -85,8 +93,7 @@ std::optional<long long> 十进制(std::string_view 文) {
   unsigned long long 值 = 0;
   for (char 字 : 文) {
     if (字 < '0' || 字 > '9') return std::nullopt;
-    值 = 值 * 10 + static_cast<unsigned>(字 - '0');
-    if (值 > 9223372036854775807ull) return std::nullopt;
+    if (!再添一位(值, 10, 字 - '0')) return std::nullopt;
   }
   return static_cast<long long>(值);
 }
@@ -99,8 +106,7 @@ std::optional<long long> 十六进制(std::string_view 行) {
   for (char 字 : 数) {
     const int 位 = 十六进制值(字);
     if (位 < 0) return std::nullopt;
-    值 = 值 * 16 + static_cast<unsigned>(位);
-    if (值 > 9223372036854775807ull) return std::nullopt;
+    if (!再添一位(值, 16, 位)) return std::nullopt;
   }
   return static_cast<long long>(值);
 }
