@@ -186,3 +186,101 @@ TEST_F(终端里的按键, 被SIGTERM结束时设置复原且状态显示这个�
   EXPECT_EQ(结果.信号, SIGTERM);
   EXPECT_TRUE(设置已复原());
 }
+
+namespace {
+
+// 像有作业控制的壳那样跑示例：壳是伪终端上的会话首进程，示例在自己的进程组里、是前台；
+// 示例停下时壳收回前台并放回自己的设置，示例就在后台了。壳经一条管道报上示例的进程号与每次停下。
+class 壳下的按键 : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::openpty(&主端_, &从端_, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(::tcgetattr(从端_, &原设置_), 0);
+    int 报告[2];
+    ASSERT_EQ(::pipe2(报告, O_CLOEXEC), 0);
+    const char* 程序 = 示例.c_str();
+    壳_ = ::fork();
+    if (壳_ == 0) {
+      ::close(主端_);
+      ::close(报告[0]);
+      if (::login_tty(从端_) != 0) ::_exit(120);
+      ::signal(SIGTTOU, SIG_IGN);  // 壳在后台时也要收回前台
+      termios 壳的设置;
+      ::tcgetattr(0, &壳的设置);
+      const pid_t 子 = ::fork();
+      if (子 == 0) {
+        ::setpgid(0, 0);
+        ::tcsetpgrp(0, ::getpid());
+        ::signal(SIGTTOU, SIG_DFL);
+        ::execl(程序, 程序, static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      ::setpgid(子, 子);
+      写全(报告[1], std::string_view(reinterpret_cast<const char*>(&子), sizeof 子));
+      for (;;) {
+        int 等 = 0;
+        if (::waitpid(子, &等, WUNTRACED) != 子) ::_exit(121);
+        if (WIFSTOPPED(等)) {
+          ::tcsetpgrp(0, ::getpgrp());
+          ::tcsetattr(0, TCSADRAIN, &壳的设置);
+          写全(报告[1], "停");
+          continue;
+        }
+        ::_exit(WIFSIGNALED(等) ? 100 + WTERMSIG(等) : WEXITSTATUS(等));
+      }
+    }
+    ::close(报告[1]);
+    报告_ = 报告[0];
+    ASSERT_GT(壳_, 0);
+    ASSERT_EQ(::read(报告_, &子_, sizeof 子_), static_cast<ssize_t>(sizeof 子_));
+    ASSERT_TRUE(等到("q 结束"));
+  }
+  void TearDown() override {
+    for (pid_t 号 : {子_, 壳_})
+      if (号 > 0) ::kill(号, SIGKILL);
+    if (壳_ > 0) ::waitpid(壳_, nullptr, 0);
+    for (int 描述符 : {主端_, 从端_, 报告_}) ::close(描述符);
+  }
+
+  bool 等到(std::string_view 文字) {
+    const auto 期限 = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (输出_.find(文字) == std::string::npos) {
+      const auto 剩 = std::chrono::duration_cast<std::chrono::milliseconds>(期限 - std::chrono::steady_clock::now());
+      pollfd 项{主端_, POLLIN, 0};
+      if (剩.count() <= 0 || ::poll(&项, 1, static_cast<int>(剩.count())) <= 0) return false;
+      char 块[4096];
+      const ssize_t 数 = ::read(主端_, 块, sizeof 块);
+      if (数 <= 0) return false;
+      输出_.append(块, static_cast<std::size_t>(数));
+    }
+    return true;
+  }
+  // 壳报上示例停下了（最多等五秒）。
+  bool 等到停下() {
+    pollfd 项{报告_, POLLIN, 0};
+    char 字[sizeof "停"];
+    return ::poll(&项, 1, 5000) == 1 && ::read(报告_, 字, sizeof "停" - 1) == static_cast<ssize_t>(sizeof "停" - 1);
+  }
+
+  int 主端_ = -1, 从端_ = -1, 报告_ = -1;
+  pid_t 壳_ = -1, 子_ = -1;
+  termios 原设置_{};
+  std::string 输出_;
+};
+
+}  // namespace
+
+// 停下后在后台收到 SIGTERM、再继续：放回设置不能让它因在后台动终端（SIGTTOU）再停住，
+// 它照样以 SIGTERM 结束；前台这时是壳的，壳的设置也不被它改掉。
+TEST_F(壳下的按键, 停下后在后台被SIGTERM结束而不再停住) {
+  ASSERT_EQ(::kill(子_, SIGSTOP), 0);
+  ASSERT_TRUE(等到停下());
+  ASSERT_EQ(::kill(子_, SIGTERM), 0);
+  ASSERT_EQ(::kill(子_, SIGCONT), 0);
+  const 结局 结果 = 等结束(壳_);
+  壳_ = -1;
+  EXPECT_EQ(结果.状态, 100 + SIGTERM);
+  termios 现{};
+  ASSERT_EQ(::tcgetattr(从端_, &现), 0);
+  EXPECT_TRUE(测试工具::设置相同(现, 原设置_));
+}
