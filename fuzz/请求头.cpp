@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::string_view 哨兵 = "SENTINEL-9d27-outside-the-root";
 fs::path 夹具;
-int 根目录 = -1;  // 服务的根的描述符，同服务器启动时打开的一样
+简易网页服务器::入口::服务根 根目录{字符串(), -1};  // 同服务器启动时取的一样：绝对路径与描述符
 
 void 写(const fs::path& 路径, std::string_view 内容) {
   fs::create_directories(路径.parent_path());
@@ -46,8 +46,8 @@ void 建夹具() {
   写(根 / "etc/hosts", "not the system one");
   if (::mkfifo((根 / "管道").c_str(), 0644) != 0) 不成立("建不了命名管道");
   fs::create_directory_symlink(根 / "列", 根 / "链");
-  根目录 = ::open(根.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (根目录 < 0) 不成立("打不开根目录");
+  根目录 = {字符串::复制(根.string()), ::open(根.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+  if (根目录.描述符 < 0) 不成立("打不开根目录");
   std::atexit([] {
     std::error_code 误;
     fs::remove_all(夹具, 误);

@@ -30,6 +30,28 @@ int 最小空描述符(pid_t 号) {
   return static_cast<int>(号码);
 }
 
+// 在 起点 下一层层建 层数 个名为 段 的文件夹（超过路径上限也行：每次只走一段），答最深一层的描述符。
+int 一段段建下去(int 起点, const std::string& 段, int 层数) {
+  int 层 = ::dup(起点);
+  for (int 第 = 0; 第 < 层数 && 层 >= 0; ++第) {
+    const int 下 = ::mkdirat(层, 段.c_str(), 0755) == 0 ? ::openat(层, 段.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    ::close(层);
+    层 = 下;
+  }
+  return 层;
+}
+
+// 在打开着的 文件夹 里写一个文件。
+void 写在(int 文件夹, const char* 名, std::string_view 内容) {
+  const int 文件 = ::openat(文件夹, 名, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(文件, 0);
+  测试工具::写全(文件, 内容);
+  ::close(文件);
+}
+
+// std::filesystem 按绝对路径删不了比路径上限还深的树；rm 一层一层走。
+void 删深树(const fs::path& 夹) { EXPECT_EQ(std::system(("rm -rf '" + 夹.string() + "'").c_str()), 0); }
+
 }  // namespace
 
 TEST_F(服务器可靠性, 敌意的目标拿不到根目录外的字节且各得规定的答复) {
@@ -143,17 +165,25 @@ TEST_F(服务器可靠性, 请求之间文件被删被截短被锁被换成管�
   一秒内照常();
 }
 
-TEST_F(服务器可靠性, 提供的文件夹被挪走时照样提供它而不管原处新放的) {
-  // 文件都从启动时打开的根目录描述符起找：根目录挪到哪里都还是它
+TEST_F(服务器可靠性, 提供的文件夹被删掉重建或挪走换上新的时提供原处新放的) {
+  // 构建工具就这样重新生成输出文件夹：整个删掉，再建一个同名的
+  fs::remove_all(根_);
+  写文件(根_ / "a.txt", "two\n");
+  EXPECT_EQ(取("GET", "/a.txt"), 答("200 OK", 纯文本, "two\n"));
+  EXPECT_EQ(取("GET", "/"), 答("200 OK", 网页, 期望目录页(根_, "/")));
+  EXPECT_EQ(取("GET", "/docs/"), 错("404 Not Found", "没有找到请求的资源"));
+  // 挪走，原处放上另一个
   const fs::path 别处 = 夹_ / "挪走的根";
   fs::rename(根_, 别处);
-  写文件(根_ / "a.txt", "新的根");
   写文件(根_ / "只在新的里.txt", "新");
-  EXPECT_EQ(取("GET", "/a.txt"), 答("200 OK", 纯文本, "hello\n"));
-  EXPECT_EQ(取("GET", "/docs/"), 答("200 OK", 网页, "<h1>docs</h1>"));
-  EXPECT_EQ(取("GET", "/只在新的里.txt"), 错("404 Not Found", "没有找到请求的资源"));
+  EXPECT_EQ(取("GET", "/只在新的里.txt"), 答("200 OK", 纯文本, "新"));
+  EXPECT_EQ(取("GET", "/a.txt"), 错("404 Not Found", "没有找到请求的资源"));
+  // 原处什么也没有：没有找到，服务器照常
   fs::remove_all(根_);
+  EXPECT_EQ(取("GET", "/a.txt"), 错("404 Not Found", "没有找到请求的资源"));
+  EXPECT_EQ(取("GET", "/"), 错("404 Not Found", "没有找到请求的资源"));
   fs::rename(别处, 根_);
+  写文件(根_ / "a.txt", "hello\n");
   一秒内照常();
 }
 
@@ -250,6 +280,19 @@ TEST(服务器工作目录, 很深的工作目录照样提供而取不到的以�
     EXPECT_EQ(服务器.标准输出(), "正在提供目录：" + 深处.string() + "\n请访问：http://127.0.0.1:" +
                                      std::to_string(端口) + "/\n");
     EXPECT_EQ(请求(端口, "GET /f.txt HTTP/1.1\r\n\r\n"), 答("200 OK", 纯文本, "深处的文件"));
+    // 根目录本身放得下路径上限，接上目标之后放不下：从根目录的描述符起找
+    const std::string 段(200, 'e');
+    std::string 更深;
+    while (深处.string().size() + 更深.size() < 4200) 更深 += "/" + 段;
+    const int 起点 = ::open(深处.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int 层 = 一段段建下去(起点, 段, static_cast<int>(更深.size() / (段.size() + 1)));
+    ::close(起点);
+    ASSERT_GE(层, 0);
+    写在(层, "g.txt", "更深处的文件");
+    写在(层, "index.html", "<p>更深</p>");
+    ::close(层);
+    EXPECT_EQ(请求(端口, "GET " + 更深 + "/g.txt HTTP/1.1\r\n\r\n"), 答("200 OK", 纯文本, "更深处的文件"));
+    EXPECT_EQ(请求(端口, "GET " + 更深 + "/ HTTP/1.1\r\n\r\n"), 答("200 OK", 网页, "<p>更深</p>"));
   }
   // 工作目录已被删掉：真的取不到，照旧以“无法获取当前工作目录”结束
   const fs::path 没了 = 夹 / "没了";
@@ -259,7 +302,7 @@ TEST(服务器工作目录, 很深的工作目录照样提供而取不到的以�
   EXPECT_EQ(测试工具::等结束(号).状态, 1);
   EXPECT_EQ(读全文件(夹 / "错"), "无法获取当前工作目录\n");
   EXPECT_EQ(读全文件(夹 / "出"), "");
-  fs::remove_all(夹);
+  删深树(夹);
 }
 
 TEST(服务器工作目录, 比路径长度上限还深的工作目录里文件与目录页照样提供) {
@@ -267,26 +310,15 @@ TEST(服务器工作目录, 比路径长度上限还深的工作目录里文件�
   const fs::path 夹 = fs::canonical(新临时文件夹());
   const std::string 段(200, 'd');
   std::string 深处 = 夹.string();
-  int 层 = ::open(夹.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(层, 0);
   int 层数 = 0;
-  for (; 深处.size() < 5047; ++层数) {
-    ASSERT_EQ(::mkdirat(层, 段.c_str(), 0755), 0);
-    const int 下 = ::openat(层, 段.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::close(层);
-    ASSERT_GE(下, 0);
-    层 = 下;
-    深处 += "/" + 段;
-  }
-  auto 写在深处 = [&](const char* 名, std::string_view 内容) {
-    const int 文件 = ::openat(层, 名, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(文件, 0);
-    测试工具::写全(文件, 内容);
-    ::close(文件);
-  };
-  写在深处("f.txt", "深处的文件");
+  while (深处.size() < 5047) 深处 += "/" + 段, ++层数;
+  const int 起点 = ::open(夹.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int 层 = 一段段建下去(起点, 段, 层数);
+  ::close(起点);
+  ASSERT_GE(层, 0);
+  写在(层, "f.txt", "深处的文件");
   ASSERT_EQ(::mkdirat(层, "子", 0755), 0);
-  写在深处("子/index.html", "<p>子</p>");
+  写在(层, "子/index.html", "<p>子</p>");
   ::close(层);
   {
     服务器进程 服务器;
@@ -307,6 +339,5 @@ TEST(服务器工作目录, 比路径长度上限还深的工作目录里文件�
     EXPECT_NE(目录页.find("<li><a href=\"/f.txt\">f.txt</a></li>"), std::string::npos) << 目录页;
     EXPECT_NE(目录页.find("<li><a href=\"/子/\">子/</a></li>"), std::string::npos) << 目录页;
   }
-  // std::filesystem 按绝对路径删不了这么深的树；rm 一层一层走
-  EXPECT_EQ(std::system(("rm -rf '" + 夹.string() + "'").c_str()), 0);
+  删深树(夹);
 }
