@@ -42,4 +42,46 @@ std::pair<整数, 列<std::pair<字符串, 爻>>> 尝试读文件夹条目于(�
 }
 爻 路径存在于(整数 文件夹, const 字符串& 路径) { return Tovra_路径存在于(文件夹, 路径); }
 
+字符串 文件种类名(文件种类 种类) {
+  switch (种类) {
+    case 文件种类::普通文件: return "普通文件";
+    case 文件种类::文件夹: return "文件夹";
+    case 文件种类::符号链接: return "符号链接";
+    case 文件种类::命名管道: return "命名管道";
+    case 文件种类::套接字: return "套接字";
+    case 文件种类::字符设备: return "字符设备";
+    case 文件种类::块设备: return "块设备";
+    case 文件种类::其他: break;
+  }
+  return "其他";
+}
+
+字符串 错误说明(整数 状态) { return Tovra_文件系统_错误说明(状态); }
+
+std::pair<整数, 文件信息> 尝试取文件信息(const 字符串& 路径) {
+  const auto [状态, 原生] = Tovra_文件系统_取状态(路径);
+  if (状态 != 0) return {状态, {}};
+  return {0, {原生.大小, static_cast<文件种类>(原生.种类), 原生.修改时间毫秒}};
+}
+
+std::pair<整数, 单元> 尝试改名(const 字符串& 旧路径, const 字符串& 新路径) {
+  return {Tovra_文件系统_改名(旧路径, 新路径), {}};
+}
+
+std::pair<整数, 整数> 尝试复制文件(const 字符串& 源, const 字符串& 目标) {
+  return Tovra_文件系统_复制(源, 目标);
+}
+
+std::pair<整数, 单元> 尝试建文件夹(const 字符串& 路径) { return {Tovra_文件系统_建文件夹(路径), {}}; }
+
+std::pair<整数, 单元> 尝试删文件(const 字符串& 路径) { return {Tovra_文件系统_删除(路径), {}}; }
+
+std::pair<整数, 列<文件夹条目>> 尝试列出文件夹(const 字符串& 路径) {
+  auto [状态, 原生] = Tovra_文件系统_列出(路径);
+  列<文件夹条目> 条目;
+  for (auto 位 = 原生.rbegin(); 位 != 原生.rend(); ++位)
+    条目 = 列<文件夹条目>::接上({std::move(位->first), static_cast<文件种类>(位->second)}, std::move(条目));
+  return {状态, std::move(条目)};
+}
+
 }  // namespace 标准库::操作系统::文件系统

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -109,11 +110,10 @@ bool 可执行的普通文件(const char* 路径) {
   return std::move(缓冲).成字节串(总数);
 }
 
-整数 递归创建文件夹(const 字符串& 文件路径) {
-  const char* 全路径 = 文件路径.数据();
-  const char* 最后 = std::strrchr(全路径, '/');
-  if (!最后 || 最后 == 全路径) return 0;
-  std::string 前缀(全路径, static_cast<std::size_t>(最后 - 全路径));
+namespace {
+
+// 文件夹路径 前缀 在第一个字节之后的每个 "/" 处的前缀逐级建好，最后建它自己。
+int 建各级(std::string 前缀) {
   for (std::size_t 位 = 1; 位 < 前缀.size(); ++位) {
     if (前缀[位] != '/') continue;
     前缀[位] = '\0';
@@ -122,6 +122,15 @@ bool 可执行的普通文件(const char* 路径) {
     if (结果 != 0) return 结果;
   }
   return 建一级(前缀.c_str());
+}
+
+}  // namespace
+
+整数 递归创建文件夹(const 字符串& 文件路径) {
+  const char* 全路径 = 文件路径.数据();
+  const char* 最后 = std::strrchr(全路径, '/');
+  if (!最后 || 最后 == 全路径) return 0;
+  return 建各级(std::string(全路径, static_cast<std::size_t>(最后 - 全路径)));
 }
 
 单元 Tovra_同步写入文件(const 字符串& 路径, const 字符串& 文本) {
@@ -386,4 +395,169 @@ std::pair<整数, 单元> Tovra_尝试关闭文件(整数 描述符) {
   // 被信号打断时 Linux 上描述符已经关了，不再关第二次
   if (::close(static_cast<int>(描述符)) != 0 && errno != EINTR) return {-errno, {}};
   return {0, {}};
+}
+
+namespace {
+
+整数 种类号(mode_t 模式) {
+  namespace 号 = 运行时::文件种类号;
+  if (S_ISREG(模式)) return 号::普通文件;
+  if (S_ISDIR(模式)) return 号::文件夹;
+  if (S_ISLNK(模式)) return 号::符号链接;
+  if (S_ISFIFO(模式)) return 号::命名管道;
+  if (S_ISSOCK(模式)) return 号::套接字;
+  if (S_ISCHR(模式)) return 号::字符设备;
+  if (S_ISBLK(模式)) return 号::块设备;
+  return 号::其他;
+}
+
+// 条目自己的种类：目录项里有就用它，没有（DT_UNKNOWN）才不跟随链接地去问；问不到（刚被删掉）算其他。
+整数 条目种类(int 文件夹, const dirent& 条目) {
+  namespace 号 = 运行时::文件种类号;
+  switch (条目.d_type) {
+    case DT_REG: return 号::普通文件;
+    case DT_DIR: return 号::文件夹;
+    case DT_LNK: return 号::符号链接;
+    case DT_FIFO: return 号::命名管道;
+    case DT_SOCK: return 号::套接字;
+    case DT_CHR: return 号::字符设备;
+    case DT_BLK: return 号::块设备;
+    default: break;
+  }
+  struct stat 状态;
+  if (::fstatat(文件夹, 条目.d_name, &状态, AT_SYMLINK_NOFOLLOW) != 0) return 号::其他;
+  return 种类号(状态.st_mode);
+}
+
+int 打开(const char* 路径, int 标志, mode_t 权限 = 0) {
+  int 描述符;
+  do 描述符 = ::open(路径, 标志 | O_CLOEXEC | O_NOCTTY, 权限);
+  while (描述符 < 0 && errno == EINTR);
+  return 描述符;
+}
+
+// 经一块缓冲从 入 的当前位置读到尽头，写进 出。成功为 0，失败为 −errno；已复制 随之增加。
+整数 经缓冲复制(int 入, int 出, 整数& 已复制) {
+  std::vector<char> 缓冲(64 * 1024);
+  for (;;) {
+    const ssize_t 读到 = ::read(入, 缓冲.data(), 缓冲.size());
+    if (读到 < 0) {
+      if (errno == EINTR) continue;
+      return -errno;
+    }
+    if (读到 == 0) return 0;
+    for (ssize_t 写了 = 0; 写了 < 读到;) {
+      const ssize_t 这次 = ::write(出, 缓冲.data() + 写了, static_cast<std::size_t>(读到 - 写了));
+      if (这次 < 0) {
+        if (errno == EINTR) continue;
+        return -errno;
+      }
+      写了 += 这次;
+      已复制 += 这次;
+    }
+  }
+}
+
+// 在内核里复制：成功为 0；内核不肯在这两个文件之间复制（跨文件系统的老内核、特殊文件系统）时为 1，
+// 从当前位置接着经缓冲复制即可；别的失败为 −errno。
+整数 内核里复制(int 入, int 出, 整数& 已复制) {
+  for (;;) {
+    const ssize_t 这次 = ::copy_file_range(入, nullptr, 出, nullptr, std::size_t{1} << 30, 0);
+    if (这次 > 0) {
+      已复制 += 这次;
+      continue;
+    }
+    // 一个字节也没复制就到了尽头：可能真是空文件，也可能是 /proc 里那种报大小为 0 的文件，
+    // 内核里的复制看不见它的内容：经缓冲再读一遍，真空文件只多一次读
+    if (这次 == 0) return 已复制 == 0 ? 1 : 0;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) return 1;
+    return -errno;
+  }
+}
+
+}  // namespace
+
+std::pair<整数, 原生文件状态> Tovra_文件系统_取状态(const 字符串& 路径) {
+  struct stat 状态;
+  if (::stat(路径.数据(), &状态) != 0) return {-errno, {}};
+  const 整数 毫秒 = static_cast<整数>(状态.st_mtim.tv_sec) * 1000 + 状态.st_mtim.tv_nsec / 1000000;
+  return {0, {static_cast<整数>(状态.st_size), 种类号(状态.st_mode), 毫秒}};
+}
+
+整数 Tovra_文件系统_改名(const 字符串& 旧路径, const 字符串& 新路径) {
+  return ::rename(旧路径.数据(), 新路径.数据()) == 0 ? 0 : -errno;
+}
+
+std::pair<整数, 整数> Tovra_文件系统_复制(const 字符串& 源, const 字符串& 目标) {
+  // 非阻塞地打开：源是命名管道时不卡在打开上，下面按“不是普通文件”拒绝
+  const int 入 = 打开(源.数据(), O_RDONLY | O_NONBLOCK);
+  if (入 < 0) return {-errno, 0};
+  struct stat 源状态;
+  int 错误号 = 0;
+  if (::fstat(入, &源状态) != 0)
+    错误号 = errno;
+  else if (S_ISDIR(源状态.st_mode))
+    错误号 = EISDIR;
+  else if (!S_ISREG(源状态.st_mode))
+    错误号 = EINVAL;  // 管道、设备没有一个“全部字节”可复制
+  if (错误号 != 0) {
+    ::close(入);
+    return {-错误号, 0};
+  }
+  // 先不截空：目标若就是源（同一个文件的另一个名字），截空就毁了源
+  const int 出 = 打开(目标.数据(), O_WRONLY | O_CREAT, 源状态.st_mode & 0777);
+  if (出 < 0) {
+    错误号 = errno;
+    ::close(入);
+    return {-错误号, 0};
+  }
+  auto 结束 = [入, 出](整数 状态, 整数 已复制) {
+    ::close(入);
+    if (::close(出) != 0 && 状态 == 0 && errno != EINTR) 状态 = -errno;  // 迟到的写错误
+    return std::pair<整数, 整数>{状态, 已复制};
+  };
+  struct stat 目标状态;
+  if (::fstat(出, &目标状态) != 0) return 结束(-errno, 0);
+  if (目标状态.st_dev == 源状态.st_dev && 目标状态.st_ino == 源状态.st_ino) return 结束(-EINVAL, 0);
+  // 设备之类（/dev/null）截不了也无须截
+  if (S_ISREG(目标状态.st_mode) && ::ftruncate(出, 0) != 0) return 结束(-errno, 0);
+  整数 已复制 = 0;
+  整数 状态 = 内核里复制(入, 出, 已复制);
+  if (状态 == 1) 状态 = 经缓冲复制(入, 出, 已复制);
+  return 结束(状态, 已复制);
+}
+
+整数 Tovra_文件系统_建文件夹(const 字符串& 路径) {
+  std::string 文件夹(路径.数据());  // 到第一个零字节为止，与别的路径一样
+  while (文件夹.size() > 1 && 文件夹.back() == '/') 文件夹.pop_back();
+  if (文件夹.empty()) return -ENOENT;
+  return 建各级(std::move(文件夹));
+}
+
+整数 Tovra_文件系统_删除(const 字符串& 路径) { return std::remove(路径.数据()) == 0 ? 0 : -errno; }
+
+std::pair<整数, std::vector<std::pair<字符串, 整数>>> Tovra_文件系统_列出(const 字符串& 路径) {
+  std::vector<std::pair<字符串, 整数>> 条目们;
+  DIR* 文件夹 = ::opendir(路径.数据());
+  if (!文件夹) return {-errno, {}};
+  const int 描述符 = ::dirfd(文件夹);
+  const int 错误号 = 逐条读(文件夹, [&](const dirent& 条目) {
+    const std::string_view 名 = 条目.d_name;
+    if (名 == "." || 名 == "..") return;
+    条目们.emplace_back(字符串::复制(名), 条目种类(描述符, 条目));
+  });
+  ::closedir(文件夹);
+  if (错误号 != 0) return {-错误号, {}};
+  // string_view 按 char_traits 比较，即按无符号字节；名字在一个文件夹里各不相同，不必稳定
+  std::sort(条目们.begin(), 条目们.end(),
+            [](const auto& 甲, const auto& 乙) { return 甲.first.视图() < 乙.first.视图(); });
+  return {0, std::move(条目们)};
+}
+
+字符串 Tovra_文件系统_错误说明(整数 状态) {
+  // 取绝对值用无符号，最小的负数也不溢出；放不进 int 的当作不认得的号
+  const std::uint64_t 绝对值 = 状态 < 0 ? 0 - static_cast<std::uint64_t>(状态) : static_cast<std::uint64_t>(状态);
+  const int 错误号 = 绝对值 > INT_MAX ? INT_MAX : static_cast<int>(绝对值);
+  return 字符串::复制(std::strerror(错误号));
 }

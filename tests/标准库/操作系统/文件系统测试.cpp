@@ -578,4 +578,216 @@ TEST_F(文件系统测试, 于打开的文件夹按相对路径读列查而挪�
   EXPECT_EQ(尝试打开文件夹(路("没有")), (std::pair<整数, 整数>{-ENOENT, -1}));
 }
 
+// 设好修改时间（毫秒），好核对 尝试取文件信息 给的数。
+void 设修改时间(const std::string& 路径, 整数 毫秒) {
+  const timespec 时间[2] = {{毫秒 / 1000, (毫秒 % 1000) * 1000000}, {毫秒 / 1000, (毫秒 % 1000) * 1000000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, 路径.c_str(), 时间, 0), 0);
+}
+
+TEST_F(文件系统测试, 取文件信息不读内容且跟随链接) {
+  放文件(处("普通"), std::string(1234, 'x'));
+  设修改时间(处("普通"), 1766342478123);  // 2025-12-21T18:41:18.123Z
+  std::filesystem::create_directory(处("夹"));
+  做链接(处("夹"), "到夹");
+  做链接(处("普通"), "到普通");
+  做链接(处("没有"), "悬空");
+  做管道("管道");
+  做套接字("套");
+  using 种 = 文件种类;
+  struct {
+    std::string 名;
+    整数 状态;
+    文件种类 种类;
+  } 用例[] = {
+      {"普通", 0, 种::普通文件}, {"夹", 0, 种::文件夹},      {"到夹", 0, 种::文件夹},
+      {"管道", 0, 种::命名管道}, {"套", 0, 种::套接字},      {"没有", -ENOENT, 种::其他},
+      {"悬空", -ENOENT, 种::其他}, {"普通/下面", -ENOTDIR, 种::其他},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.名);
+    const auto [状态, 信息] = 尝试取文件信息(路(例.名));
+    EXPECT_EQ(状态, 例.状态);
+    EXPECT_EQ(信息.种类, 例.种类);
+  }
+  EXPECT_EQ(尝试取文件信息(路("到普通")).second, (文件信息{1234, 种::普通文件, 1766342478123}));
+  EXPECT_EQ(尝试取文件信息(字符串::复制("/dev/null")).second.种类, 种::字符设备);
+  EXPECT_EQ(错误说明(-ENOENT).视图(), "No such file or directory");
+  EXPECT_EQ(错误说明(-ENOTEMPTY).视图(), "Directory not empty");
+  EXPECT_EQ(文件种类名(种::命名管道).视图(), "命名管道");
+}
+
+TEST_F(文件系统测试, 改名换掉已有的文件且失败时说明原因) {
+  放文件(处("甲"), "甲的内容");
+  放文件(处("乙"), "乙的内容");
+  EXPECT_EQ(尝试改名(路("甲"), 路("乙")).first, 0);
+  EXPECT_FALSE(std::filesystem::exists(处("甲")));
+  EXPECT_EQ(文件内容(处("乙")), "甲的内容");
+  std::filesystem::create_directories(处("满夹/里面"));
+  std::filesystem::create_directory(处("空夹"));
+  struct {
+    std::string 旧, 新;
+    整数 状态;
+  } 失败[] = {
+      {"没有", "丙", -ENOENT},
+      {"乙", "没有的夹/丙", -ENOENT},
+      {"空夹", "满夹", -ENOTEMPTY},
+      {"乙", "空夹", -EISDIR},
+  };
+  for (const auto& 例 : 失败) {
+    SCOPED_TRACE(例.旧 + " → " + 例.新);
+    EXPECT_EQ(尝试改名(路(例.旧), 路(例.新)).first, 例.状态);
+  }
+  EXPECT_EQ(文件内容(处("乙")), "甲的内容");
+}
+
+TEST_F(文件系统测试, 复制文件的全部字节与权限) {
+  std::string 内容(3 << 20, '\0');  // 比一块缓冲大得多，含零字节
+  for (std::size_t 位 = 0; 位 < 内容.size(); ++位) 内容[位] = static_cast<char>(位 * 7 % 251);
+  放文件(处("源"), 内容, 0640);
+  放文件(处("长的目标"), std::string(5 << 20, 'y'));
+  for (const std::string 目标 : {"新的", "长的目标"}) {
+    SCOPED_TRACE(目标);
+    EXPECT_EQ(尝试复制文件(路("源"), 路(目标)), (std::pair<整数, 整数>{0, 整数(内容.size())}));
+    EXPECT_EQ(文件内容(处(目标)), 内容);  // 原来更长的目标被截到源的长度
+  }
+  EXPECT_EQ(std::filesystem::status(处("新的")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  放文件(处("空"), "");
+  EXPECT_EQ(尝试复制文件(路("空"), 路("空的副本")), (std::pair<整数, 整数>{0, 0}));
+  EXPECT_EQ(文件内容(处("空的副本")), "");
+  // 报大小为 0 而有内容的文件（/proc 里的）也复制到内容
+  EXPECT_EQ(尝试复制文件(字符串::复制("/proc/self/status"), 路("状态")).first, 0);
+  EXPECT_NE(文件内容(处("状态")).find("Name:"), std::string::npos);
+}
+
+TEST_F(文件系统测试, 复制失败时说明原因而不毁掉源) {
+  放文件(处("源"), "源的内容");
+  ASSERT_EQ(::link(处("源").c_str(), 处("硬链接").c_str()), 0);
+  std::filesystem::create_directory(处("夹"));
+  做管道("管道");
+  struct {
+    std::string 源, 目标;
+    整数 状态;
+  } 失败[] = {
+      {"没有", "副本", -ENOENT},     {"夹", "副本", -EISDIR},       {"管道", "副本", -EINVAL},
+      {"源", "硬链接", -EINVAL},     {"源", "源", -EINVAL},         {"源", "没有的夹/副本", -ENOENT},
+      {"源", "夹", -EISDIR},
+  };
+  for (const auto& 例 : 失败) {
+    SCOPED_TRACE(例.源 + " → " + 例.目标);
+    EXPECT_EQ(尝试复制文件(路(例.源), 路(例.目标)), (std::pair<整数, 整数>{例.状态, 0}));
+  }
+  EXPECT_EQ(文件内容(处("源")), "源的内容");  // 复制到自己的另一个名字上也没被截空
+  EXPECT_FALSE(std::filesystem::exists(处("副本")));
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_EQ(尝试复制文件(路("源"), 字符串::复制("/dev/full")).first, -ENOSPC);
+  }
+}
+
+TEST_F(文件系统测试, 建文件夹连同各级上级) {
+  struct {
+    std::string 路径;
+    整数 状态;
+  } 用例[] = {
+      {"甲/乙/丙", 0}, {"甲/乙/丙", 0}, {"甲/乙/丁/", 0}, {"甲//戊", 0},
+      {"文件", -ENOTDIR}, {"文件/下面/更下", -ENOTDIR}, {"", -ENOENT},
+  };
+  放文件(处("文件"), "x");
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.路径);
+    const std::string 路径 = 例.路径.empty() ? "" : 处(例.路径);
+    EXPECT_EQ(尝试建文件夹(字符串::复制(路径)).first, 例.状态);
+    if (例.状态 == 0) {
+      EXPECT_TRUE(std::filesystem::is_directory(路径));
+    }
+  }
+  EXPECT_EQ(尝试建文件夹("/").first, 0);
+}
+
+TEST_F(文件系统测试, 删文件或空文件夹而不中止) {
+  放文件(处("文件"), "x");
+  std::filesystem::create_directory(处("空夹"));
+  std::filesystem::create_directories(处("满夹/里面"));
+  做链接(处("满夹"), "到满夹");
+  struct {
+    std::string 名;
+    整数 状态;
+  } 用例[] = {
+      {"文件", 0}, {"空夹", 0}, {"到满夹", 0}, {"满夹", -ENOTEMPTY}, {"没有", -ENOENT}, {"文件", -ENOENT},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.名);
+    EXPECT_EQ(尝试删文件(路(例.名)).first, 例.状态);
+  }
+  EXPECT_TRUE(std::filesystem::exists(处("满夹/里面")));  // 删链接只删链接本身
+}
+
+TEST_F(文件系统测试, 无权时建删列都说明原因) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root 不受权限位限制，测不出无权的情形";
+  std::filesystem::create_directories(处("锁着/里面"));
+  放文件(处("锁着/文件"), "x");
+  ASSERT_EQ(::chmod(处("锁着").c_str(), 0500), 0);
+  EXPECT_EQ(尝试建文件夹(路("锁着/新的/更深")).first, -EACCES);
+  EXPECT_EQ(尝试删文件(路("锁着/文件")).first, -EACCES);
+  ASSERT_EQ(::chmod(处("锁着").c_str(), 0), 0);
+  EXPECT_EQ(尝试列出文件夹(路("锁着")).first, -EACCES);
+  EXPECT_EQ(尝试取文件信息(路("锁着/文件")).first, -EACCES);
+}
+
+std::vector<std::pair<std::string, 文件种类>> 展开条目(const 列<文件夹条目>& 条目) {
+  std::vector<std::pair<std::string, 文件种类>> 结果;
+  for (const auto& 条 : 条目) 结果.emplace_back(条.名字.视图(), 条.种类);
+  return 结果;
+}
+
+TEST_F(文件系统测试, 列出文件夹按名字的字节排好并带种类) {
+  std::filesystem::create_directory(处("夹"));
+  for (const char* 名 : {"b", "B", "é", "_", "中", "a.txt", "a"}) 放文件(处(std::string("夹/") + 名), "");
+  std::filesystem::create_directory(处("夹/子"));
+  做链接(处("夹/子"), "夹/到子");
+  做管道("夹/管");
+  做套接字("夹/套");
+  using 种 = 文件种类;
+  EXPECT_EQ(展开条目(尝试列出文件夹(路("夹")).second),
+            (std::vector<std::pair<std::string, 文件种类>>{
+                {"B", 种::普通文件}, {"_", 种::普通文件}, {"a", 种::普通文件}, {"a.txt", 种::普通文件},
+                {"b", 种::普通文件}, {"é", 种::普通文件}, {"中", 种::普通文件}, {"到子", 种::符号链接},
+                {"套", 种::套接字}, {"子", 种::文件夹}, {"管", 种::命名管道}}));
+  放文件(处("文件"), "x");
+  struct {
+    std::string 名;
+    整数 状态;
+  } 失败[] = {{"没有", -ENOENT}, {"文件", -ENOTDIR}};
+  for (const auto& 例 : 失败) {
+    SCOPED_TRACE(例.名);
+    const auto [状态, 条目] = 尝试列出文件夹(路(例.名));
+    EXPECT_EQ(状态, 例.状态);
+    EXPECT_TRUE(条目.为空());
+  }
+}
+
+TEST_F(文件系统测试, 列出十万个条目的文件夹) {
+  constexpr int 个数 = 100000;
+  std::filesystem::create_directory(处("大"));
+  const int 夹 = ::open(处("大").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(夹, 0);
+  for (int 序 = 0; 序 < 个数; ++序) {
+    const int 描述符 = ::openat(夹, ("条目" + std::to_string(序)).c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(描述符, 0);
+    ::close(描述符);
+  }
+  ::close(夹);
+  const auto [状态, 条目] = 尝试列出文件夹(路("大"));
+  ASSERT_EQ(状态, 0);
+  EXPECT_EQ(条目.长度(), 个数);
+  const 文件夹条目* 上一个 = nullptr;
+  for (const auto& 条 : 条目) {
+    if (上一个) {
+      ASSERT_LT(上一个->名字.视图(), 条.名字.视图());
+    }
+    上一个 = &条;
+  }
+}
+
 }  // namespace
