@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -67,16 +70,30 @@ constexpr 字符串 端口消息 = "端口必须是一至六五五三五之间�
 
 // ——— 写出响应 ———
 
-// 头和体拷进一块，一次写完。体只看 仅头 为假时。
-void 合写响应(传输连接 连接, 整数 状态, std::string_view 原因, std::string_view 种类,
-              std::string_view 体, bool 仅头) {
-  const 细节::十进制 状态文字(状态), 长度文字(static_cast<整数>(体.size()));
+// 头和体拷进一块，一次写完；体由 写体(处) 写进那块（只在 仅头 为假时调）。要那块内存不中止：要不到
+// 时什么也不写，答假，由调用者答一个错误。
+template <class 写体类>
+bool 合写响应(传输连接 连接, 整数 状态, std::string_view 原因, std::string_view 种类, std::size_t 体长,
+              写体类&& 写体, bool 仅头) {
+  const 细节::十进制 状态文字(状态), 长度文字(static_cast<整数>(体长));
   const std::size_t 头长 = 细节::响应头长度(状态文字, 原因, 种类, 长度文字);
-  const std::size_t 总 = 头长 + (仅头 ? 0 : 体.size());
-  串缓冲 缓冲(总);
+  const std::uint64_t 总 = 头长 + (仅头 ? 0 : 体长);
+  if (总 > 运行时::串长度上限) return false;
+  串缓冲 缓冲(总, std::nothrow);
+  if (!缓冲.有效()) return false;
   char* 尾 = 细节::写响应头(缓冲.数据(), 状态文字, 原因, 种类, 长度文字);
-  if (!仅头 && !体.empty()) std::memcpy(尾, 体.data(), 体.size());
+  if (!仅头) 写体(尾);
   写完整字节串(连接, std::move(缓冲).成字节串(总));
+  return true;
+}
+
+// 体小，要不到内存只会是别处的失败：那时照常中止。
+void 合写响应(传输连接 连接, 整数 状态, std::string_view 原因, std::string_view 种类, std::string_view 体,
+              bool 仅头) {
+  const bool 写了 = 合写响应(连接, 状态, 原因, 种类, 体.size(), [&](char* 处) {
+    if (!体.empty()) std::memcpy(处, 体.data(), 体.size());
+  }, 仅头);
+  if (!写了) 报错并中止("内存不足：无法分配字节串");
 }
 
 void 发送字节串响应(传输连接 连接, 整数 状态, const 字符串& 原因, const 字符串& 种类,
@@ -163,10 +180,12 @@ void 提供目录页(传输连接 连接, const 服务根& 根, const 字符串&
     if (类 == 读取失败::无权限) return 发送错误(连接, 403, "Forbidden", "没有权限列出请求的目录", 仅头);
     return 发送错误(连接, 500, "Internal Server Error", "列出请求的目录失败", 仅头);
   }
-  static std::string 页;  // 留着上次的容量
   // 解码出的 "?" 留在路径里：链接已把它编码，截掉的话名字带 "?" 的文件夹里每个链接都指错
-  写目录网页(页, 解码路径.视图(), 条目);
-  合写响应(连接, 200, "OK", 网页.视图(), 页, 仅头);
+  const std::string_view 目标 = 解码路径.视图();
+  // 页可能很大（几万个长名字）：数好长度一次要一块，要不到时只这一个请求答错误
+  const bool 写了 = 合写响应(连接, 200, "OK", 网页.视图(), 目录网页长度(目标, 条目),
+                            [&](char* 处) { 写目录网页(处, 目标, 条目); }, 仅头);
+  if (!写了) 发送错误(连接, 500, "Internal Server Error", "列出请求的目录失败", 仅头);
 }
 
 void 提供文件夹(传输连接 连接, const 服务根& 根, const 字符串& 相对文件夹, const 字符串& 解码路径, bool 仅头) {

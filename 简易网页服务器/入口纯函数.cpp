@@ -289,8 +289,33 @@ std::string_view 链接编码(char 符) {
   if (!链接要编码(字节)) return {};
   return {百分号编码表.data() + 3 * 字节, 3};
 }
+// 目录页写到哪里：std::string，只数字节的 计数，或一块已分配够大的内存 写到。三者都认 += 一段与 += 一字节。
+struct 计数 {
+  std::size_t 数 = 0;
+  计数& operator+=(std::string_view 段) {
+    数 += 段.size();
+    return *this;
+  }
+  计数& operator+=(char) {
+    ++数;
+    return *this;
+  }
+};
+struct 写到 {
+  char* 处;
+  写到& operator+=(std::string_view 段) {
+    if (!段.empty()) std::memcpy(处, 段.data(), 段.size());
+    处 += 段.size();
+    return *this;
+  }
+  写到& operator+=(char 符) {
+    *处++ = 符;
+    return *this;
+  }
+};
 // 转义后的字节追加到 出。
-void 追加转义(std::string& 出, std::string_view 文字) {
+template <class 出类>
+void 追加转义(出类& 出, std::string_view 文字) {
   for (char 符 : 文字) {
     const std::string_view 实体 = 网页实体(符);
     if (实体.empty()) 出 += 符;
@@ -298,13 +323,45 @@ void 追加转义(std::string& 出, std::string_view 文字) {
   }
 }
 // 链接目标：先百分号编码，再做网页转义（两者不相交）。
-void 追加链接(std::string& 出, std::string_view 文字) {
+template <class 出类>
+void 追加链接(出类& 出, std::string_view 文字) {
   for (char 符 : 文字) {
     std::string_view 换 = 链接编码(符);
     if (换.empty()) 换 = 网页实体(符);
     if (换.empty()) 出 += 符;
     else 出 += 换;
   }
+}
+template <class 出类>
+void 追加目录条目网页(出类& 出, std::string_view 请求目标, const 列<目录条目>& 条目) {
+  // 链接的基只留开头的一个 "/"：目标是 "//名/" 时链接若写成 "//名/x"，浏览器当作另一台主机
+  std::string_view 基 = 请求目标;
+  while (基.starts_with("//")) 基.remove_prefix(1);
+  const bool 目标有尾斜杠 = 基.ends_with('/');
+  for (const 目录条目& 项 : 条目) {
+    const std::string_view 名 = 项.first.视图();
+    if (名 == "." || 名 == "..") continue;
+    const bool 是文件夹 = static_cast<bool>(项.second);
+    出 += "<li><a href=\"";
+    追加链接(出, 基);
+    if (!目标有尾斜杠) 出 += '/';
+    追加链接(出, 名);
+    if (是文件夹) 出 += '/';
+    出 += "\">";
+    追加转义(出, 名);
+    if (是文件夹) 出 += '/';
+    出 += "</a></li>";
+  }
+}
+template <class 出类>
+void 追加目录网页(出类& 出, std::string_view 请求目标, const 列<目录条目>& 条目) {
+  出 += "<!doctype html><html><head><meta charset=\"utf-8\"><title>目录 ";
+  追加转义(出, 请求目标);
+  出 += "</title></head><body><h1>目录 ";
+  追加转义(出, 请求目标);
+  出 += "</h1><ul>";
+  追加目录条目网页(出, 请求目标, 条目);
+  出 += "</ul></body></html>";
 }
 }  // namespace
 
@@ -328,48 +385,29 @@ void 追加链接(std::string& 出, std::string_view 文字) {
   return 字符串::复制(出);
 }
 
-void 追加目录条目网页(std::string& 出, std::string_view 请求目标, const 列<目录条目>& 条目) {
-  // 链接的基只留开头的一个 "/"：目标是 "//名/" 时链接若写成 "//名/x"，浏览器当作另一台主机
-  std::string_view 基 = 请求目标;
-  while (基.starts_with("//")) 基.remove_prefix(1);
-  const bool 目标有尾斜杠 = 基.ends_with('/');
-  for (const 目录条目& 项 : 条目) {
-    const std::string_view 名 = 项.first.视图();
-    if (名 == "." || 名 == "..") continue;
-    const bool 是文件夹 = static_cast<bool>(项.second);
-    出 += "<li><a href=\"";
-    追加链接(出, 基);
-    if (!目标有尾斜杠) 出 += '/';
-    追加链接(出, 名);
-    if (是文件夹) 出 += '/';
-    出 += "\">";
-    追加转义(出, 名);
-    if (是文件夹) 出 += '/';
-    出 += "</a></li>";
-  }
-}
-
 字符串 目录条目网页(const 字符串& 请求目标, const 列<目录条目>& 条目) {
   std::string 出;
   追加目录条目网页(出, 请求目标.视图(), 条目);
   return 字符串::复制(出);
 }
 
-void 写目录网页(std::string& 出, std::string_view 请求目标, const 列<目录条目>& 条目) {
-  出.clear();
-  出 += "<!doctype html><html><head><meta charset=\"utf-8\"><title>目录 ";
-  追加转义(出, 请求目标);
-  出 += "</title></head><body><h1>目录 ";
-  追加转义(出, 请求目标);
-  出 += "</h1><ul>";
-  追加目录条目网页(出, 请求目标, 条目);
-  出 += "</ul></body></html>";
+std::size_t 目录网页长度(std::string_view 请求目标, const 列<目录条目>& 条目) {
+  计数 数;
+  追加目录网页(数, 请求目标, 条目);
+  return 数.数;
+}
+
+char* 写目录网页(char* 处, std::string_view 请求目标, const 列<目录条目>& 条目) {
+  写到 出{处};
+  追加目录网页(出, 请求目标, 条目);
+  return 出.处;
 }
 
 字符串 编制目录网页(const 字符串& 请求目标, const 列<目录条目>& 条目) {
-  std::string 出;
-  写目录网页(出, 请求目标.视图(), 条目);
-  return 字符串::复制(出);
+  const std::size_t 长 = 目录网页长度(请求目标.视图(), 条目);
+  串缓冲 缓冲(长);
+  写目录网页(缓冲.数据(), 请求目标.视图(), 条目);
+  return std::move(缓冲).成字符串(长);
 }
 
 }  // namespace 简易网页服务器::入口

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "tests/简易网页服务器/服务器可靠性夹具.hpp"
+#include "tests/工具/进程状态.hpp"
 #include "tests/终端测试工具.hpp"
 
 using namespace 网页服务器测试;
@@ -185,6 +186,42 @@ TEST_F(服务器可靠性, 提供的文件夹被删掉重建或挪走换上新�
   fs::rename(别处, 根_);
   写文件(根_ / "a.txt", "hello\n");
   一秒内照常();
+}
+
+TEST_F(服务器可靠性, 地址空间受限时放不下的目录页只这一个请求答错误而服务器照常) {
+#if defined(TOVRA_SANITIZE_BUILD)
+  GTEST_SKIP() << "地址消毒器要保留大片虚拟内存，限制地址空间后它自己就动不了";
+#else
+  // 两万个 240 字节长的名字：条目约 7 MiB，页约 10 MiB
+  const fs::path 多 = 根_ / "many";
+  fs::create_directory(多);
+  const int 夹 = ::open(多.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(夹, 0);
+  for (int 序 = 0; 序 < 20000; ++序) {
+    const std::string 名 = std::to_string(序) + std::string(240, 'n');
+    const int 文件 = ::openat(夹, 名.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(文件, 0);
+    ::close(文件);
+  }
+  ::close(夹);
+  const pid_t 号 = 服务器_.进程号();
+  rlimit 原来{};
+  ASSERT_EQ(::prlimit(号, RLIMIT_AS, nullptr, &原来), 0);
+  const std::uint64_t 现在 = 测试工具::状态千字节("VmSize", 号) * 1024;
+  // 余下 12 MiB：条目读得进来，页放不下；余下 4 MiB：连条目也读不进来
+  for (const std::uint64_t 余地 : {12ull << 20, 4ull << 20}) {
+    SCOPED_TRACE(余地);
+    const rlimit 紧{现在 + 余地, 原来.rlim_max};
+    ASSERT_EQ(::prlimit(号, RLIMIT_AS, &紧, nullptr), 0);
+    EXPECT_EQ(取("GET", "/many/"), 错("500 Internal Server Error", "列出请求的目录失败"));
+    EXPECT_TRUE(服务器_.还活着()) << 服务器_.标准错误();
+    仍然正常();
+    EXPECT_EQ(取("GET", "/empty/"), 答("200 OK", 网页, 期望目录页(根_ / "empty", "/empty/")));
+    ASSERT_EQ(::prlimit(号, RLIMIT_AS, &原来, nullptr), 0);
+  }
+  // 内存够了又照常列出
+  EXPECT_EQ(取("GET", "/many/"), 答("200 OK", 网页, 期望目录页(多, "/many/")));
+#endif
 }
 
 TEST_F(服务器可靠性, 乱码与TLS握手各得一个四百) {

@@ -326,17 +326,32 @@ std::pair<整数, 列<std::pair<字符串, 爻>>> 尝试列出(int 起点, const
     return {-错误号, 条目列()};
   }
   std::vector<std::pair<字符串, 爻>> 条目们;
-  const int 错误号 = 逐条读(文件夹, [&](const dirent& 条目) {
-    bool 是文件夹 = 条目.d_type == DT_DIR;
-    if (条目.d_type == DT_LNK || 条目.d_type == DT_UNKNOWN) {  // 只有这两种要跟着链接去问
-      struct stat 状态;
-      是文件夹 = ::fstatat(描述符, 条目.d_name, &状态, 0) == 0 && S_ISDIR(状态.st_mode);
-    }
-    条目们.emplace_back(字符串::复制(条目.d_name), 爻(是文件夹));
-  });
+  条目列 结果;
+  int 错误号;
+  try {
+    // 条目多到内存放不下时答 -ENOMEM，不中止：一个大文件夹不该让整个服务器停下
+    const 运行时::分配失败时抛出 守;
+    错误号 = 逐条读(文件夹, [&](const dirent& 条目) {
+      bool 是文件夹 = 条目.d_type == DT_DIR;
+      if (条目.d_type == DT_LNK || 条目.d_type == DT_UNKNOWN) {  // 只有这两种要跟着链接去问
+        struct stat 状态;
+        是文件夹 = ::fstatat(描述符, 条目.d_name, &状态, 0) == 0 && S_ISDIR(状态.st_mode);
+      }
+      const std::size_t 长 = std::strlen(条目.d_name);
+      串缓冲 名(长, std::nothrow);  // 串块不经 operator new，要不到时自己抛
+      if (!名.有效()) throw std::bad_alloc();
+      std::memcpy(名.数据(), 条目.d_name, 长);
+      条目们.emplace_back(std::move(名).成字符串(长), 爻(是文件夹));
+    });
+    if (错误号 == 0) 结果 = 条目列::从向量(std::move(条目们));
+  } catch (const std::bad_alloc&) {
+    错误号 = ENOMEM;
+  } catch (const std::length_error&) {
+    错误号 = ENOMEM;
+  }
   ::closedir(文件夹);
   if (错误号 != 0) return {-错误号, 条目列()};
-  return {0, 条目列::从向量(std::move(条目们))};
+  return {0, std::move(结果)};
 }
 
 }  // namespace
