@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,10 +17,12 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "标准库/语言核心/异常.hpp"
 #include "标准库/网络/传输控制协议.hpp"
 #include "tests/工具/事故消息.hpp"
+#include "tests/工具/进程状态.hpp"
 #include "tests/描述符计数.hpp"
 #include "tests/标准库/操作系统/子进程测试图样.hpp"
 #include "tests/输出捕获.hpp"
@@ -243,6 +246,51 @@ TEST(子进程, 捕获管道两端执行时关闭而只有读端不阻塞) {
   ::close(管道.写端);
 }
 
+TEST(派生进程, 收下时交回两路读端而丢弃时接空设备且失败不留描述符) {
+  const std::string 报告 = "/tmp/派生进程描述符" + std::to_string(::getpid());
+  const int 描述符数 = 测试工具::打开的描述符数();
+  for (bool 收下 : {true, false}) {
+    SCOPED_TRACE(收下 ? "收下" : "丢弃");
+    const auto 接法 = 收下 ? 输出接法::收下 : 输出接法::丢弃;
+    运行时::派生结果 派生的 = 运行时::派生进程(子程序, std::vector<字符串>{"描述符", 字符串::复制(报告)},
+                                              {.标准输出 = 接法, .标准错误 = 接法});
+    ASSERT_EQ(派生的.错误号, 0) << 派生的.失败说明.数据();
+    auto& 子 = 派生的.子;
+    EXPECT_EQ(子.输入写端, -1);
+    EXPECT_FALSE(子.自成一组);
+    std::string 读端去向[2];
+    for (int 路 = 0; 路 < 2; ++路) {
+      if (!收下) {
+        EXPECT_EQ(子.读端[路], -1);
+        continue;
+      }
+      ASSERT_GE(子.读端[路], 0);
+      EXPECT_TRUE(::fcntl(子.读端[路], F_GETFD) & FD_CLOEXEC);
+      EXPECT_TRUE(::fcntl(子.读端[路], F_GETFL) & O_NONBLOCK);
+      读端去向[路] = 去向(子.读端[路]);
+    }
+    auto [状态, 等待状态] = 运行时::收走子进程(子);
+    ASSERT_EQ(状态, 0);
+    EXPECT_TRUE(WIFEXITED(等待状态) && WEXITSTATUS(等待状态) == 0);
+    std::map<int, std::string> 看到 = 描述符表(读文件(报告));
+    EXPECT_EQ(看到[0], "/dev/null");
+    EXPECT_EQ(看到[1], 收下 ? 读端去向[0] : "/dev/null");
+    EXPECT_EQ(看到[2], 收下 ? 读端去向[1] : "/dev/null");
+  }
+  std::remove(报告.c_str());
+  运行时::派生结果 失败的 = 运行时::派生进程(不存在的程序, {}, {.输入 = 字节串("x")});
+  EXPECT_EQ(失败的.错误号, ENOENT);
+  EXPECT_EQ(失败的.失败说明.视图(), "派生子进程失败： 不存在的程序-子进程测试: No such file or directory");
+  EXPECT_EQ(测试工具::打开的描述符数(), 描述符数);
+  // 有时限时自成一组，留在本进程组 时不。
+  for (bool 留下 : {false, true}) {
+    运行时::派生结果 限时的 = 运行时::派生进程("true", {}, {.时限毫秒 = 1000, .留在本进程组 = 爻(留下)});
+    EXPECT_EQ(限时的.子.自成一组, !留下);
+    EXPECT_EQ(运行时::收走子进程(限时的.子).first, 0);
+  }
+  EXPECT_EQ(测试工具::打开的描述符数(), 描述符数);
+}
+
 // 本进程的标准流都关着时，新管道会拿到 0、1、2 号；子进程的输出不能因此接错或丢掉。
 void 关着标准流捕获() {
   ::close(0);
@@ -449,6 +497,62 @@ TEST(运行子进程, 没有pidfd时限时的运行改为定时查问) {
   };
   for (const auto& 例 : 用例) 检查(例);
   运行时::细节::用pidfd = true;
+}
+
+TEST(运行子进程, 到了时限它起的进程一个不留) {
+  // 子进程把它放到后台的 sleep 与它自己的号写出来；到时整个进程组先 SIGTERM，宽限后 SIGKILL。
+  struct {
+    const char* 名;
+    const char* 命令;
+    整数 退出状态;
+  } 用例[] = {
+      {"后台与前台的都在睡", "sleep 30 & echo $!; echo $$; sleep 30", 143},
+      {"都不理 SIGTERM", "trap '' TERM; sleep 30 & echo $!; echo $$; sleep 30", 137},
+      {"子进程早走了，后台的拿着管道", "sleep 30 & echo $!", 0},
+  };
+  // 三条等子进程结束的路：pidfd、定时查问（老内核），本进程忽略 SIGCHLD 时的代收中间进程。
+  for (const char* 路 : {"pidfd", "定时查问", "代收"}) {
+    运行时::细节::用pidfd = std::string_view(路) != "定时查问";
+    auto 旧子处理 = std::signal(SIGCHLD, std::string_view(路) == "代收" ? SIG_IGN : SIG_DFL);
+    for (const auto& 例 : 用例) {
+      SCOPED_TRACE(std::string(路) + " " + 例.名);
+      const int 描述符数 = 测试工具::打开的描述符数();
+      const 结果 运行的 = 运行子进程(壳, 壳命令(例.命令), {.时限毫秒 = 300});
+      EXPECT_TRUE(运行的.超时了);
+      EXPECT_EQ(运行的.退出状态, 例.退出状态);
+      const auto 号 = 测试工具::各进程号(运行的.标准输出.视图());
+      EXPECT_FALSE(号.empty());
+      EXPECT_TRUE(测试工具::都结束了(号));
+      EXPECT_EQ(测试工具::打开的描述符数(), 描述符数);
+    }
+    std::signal(SIGCHLD, 旧子处理);
+  }
+  运行时::细节::用pidfd = true;
+}
+
+TEST(运行子进程, 有时限时自成一个进程组而可以留在本进程组) {
+  const 列<字符串> 报上组 = 壳命令("echo $$; cut -d' ' -f5 /proc/$$/stat");
+  struct {
+    const char* 名;
+    选项 各选项;
+    bool 自成一组;
+  } 用例[] = {
+      {"不限时", {}, false},
+      {"限时", {.时限毫秒 = 5000}, true},
+      {"限时而留在本进程组", {.时限毫秒 = 5000, .留在本进程组 = 阳}, false},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.名);
+    const auto 号 = 测试工具::各进程号(运行子进程(壳, 报上组, 例.各选项).标准输出.视图());
+    ASSERT_EQ(号.size(), 2u);
+    EXPECT_EQ(号[1], 例.自成一组 ? 号[0] : ::getpgrp());
+  }
+  // 留在本进程组时到了时限只结束子进程本身：它放到后台的照样活着。
+  const 结果 运行的 = 运行子进程(壳, 壳命令("sleep 30 & echo $!; sleep 30"), {.时限毫秒 = 200, .留在本进程组 = 阳});
+  const auto 号 = 测试工具::各进程号(运行的.标准输出.视图());
+  ASSERT_EQ(号.size(), 1u);
+  EXPECT_FALSE(测试工具::已结束(号[0]));
+  ::kill(号[0], SIGKILL);
 }
 
 TEST(运行子进程, 传递的输出写到本进程的流上) {
