@@ -111,3 +111,38 @@ TEST_F(用户程序, 定义应用初始化的程序) {
   EXPECT_EQ(跑.状态, 0) << 跑.错误;
   EXPECT_EQ(跑.输出, "1：甲\n2：b c\n甲+b c 阳\n");
 }
+
+// 程序自己的全局 operator new 与库并存：链接得上，库的分配也经它。
+TEST_F(用户程序, 有自己的operatornew的程序) {
+  std::ofstream(目录_ / "问候.txt") << "你好，世界";
+  const 结果 跑 = 执行("'" + 用包配置编("自己的分配函数").string() + "' '" + (目录_ / "问候.txt").string() + "'");
+  EXPECT_EQ(跑.状态, 0) << 跑.错误;
+  EXPECT_EQ(跑.输出, "你好，世界\n用的是自己的分配函数\n");
+}
+
+// 要不到内存时怎么办是程序的选择：默认一行中止；清掉或先装自己的处理函数、不调用 Tovra_启动 时，
+// 程序自己的 catch 接得到 std::bad_alloc。
+TEST_F(用户程序, 分配失败由程序决定) {
+  const fs::path 程序 = 用包配置编("接住分配失败");
+  struct {
+    const char* 做法;
+    int 状态;
+    std::string 输出, 错误;
+  } 用例[] = {
+      {"照默认", 1, "库照常用\n", "内存不足：无法分配内存\n"},
+      {"清掉", 0, "库照常用\n接住了 std::bad_alloc\n", ""},
+      {"先装自己的", 0, "库照常用\n自己的处理函数\n接住了 std::bad_alloc\n", ""},
+      {"不启动", 0, "库照常用\n接住了 std::bad_alloc\n", ""},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.做法);
+    const 结果 跑 = 执行("'" + 程序.string() + "' " + 例.做法);
+    EXPECT_EQ(跑.状态, 例.状态);
+    EXPECT_EQ(跑.输出, 例.输出);
+    EXPECT_EQ(跑.错误, 例.错误);
+  }
+  const 结果 入口 = 执行("'" + 用包配置编("入口的分配失败").string() + "'");
+  EXPECT_EQ(入口.状态, 1);
+  EXPECT_EQ(入口.输出, "");
+  EXPECT_EQ(入口.错误, "内存不足：无法分配内存\n");
+}

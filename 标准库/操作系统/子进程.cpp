@@ -7,6 +7,7 @@
 #include "标准库/数据结构/字符串术.hpp"
 #include "标准库/语言核心/异常.hpp"
 #include "标准库/输入输出/笔.hpp"
+#include "运行时支持库/原生/内存.hpp"
 #include "运行时支持库/原生/子进程.hpp"
 #include "运行时支持库/原生/字节文字.hpp"
 
@@ -18,7 +19,7 @@ namespace {
 class 参数数组 {
  public:
   explicit 参数数组(const 列<字符串>& 参数) : 个数_(static_cast<std::size_t>(参数.长度())) {
-    元素_ = new (std::nothrow) 字符串[个数_ == 0 ? 1 : 个数_];
+    元素_ = 运行时::试新建数组<字符串>(个数_ == 0 ? 1 : 个数_);
     if (!元素_) 报错并中止("无法分配子进程参数数组");
     std::size_t 第 = 0;
     for (const 字符串& 一个 : 参数) 元素_[第++] = 一个;

@@ -75,7 +75,7 @@ std::pair<整数, std::pair<std::vector<整数>, 整数>> Tovra_异步_输入输
   for (const auto& [描述符, 关注] : 关注项)
     if (描述符 < 0 || 描述符 > INT_MAX || 关注 < 1 || 关注 > 3) return 结果{-EINVAL, {}};
   // 两块暂存：pollfd 数组与结果数组，都在等之前分配好，分配不到就不等。
-  std::unique_ptr<pollfd[]> 项(个数 ? new (std::nothrow) pollfd[个数] : nullptr);
+  std::unique_ptr<pollfd[]> 项(个数 ? 运行时::试新建数组<pollfd>(个数) : nullptr);
   结果 答{0, {{}, static_cast<整数>(个数)}};
   std::vector<整数>& 事件 = 答.second.first;
   if ((个数 && !项) || !运行时::试预留(事件, 个数)) return 结果{-ENOMEM, {}};

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "运行时支持库/原生/内存.hpp"
 #include "运行时支持库/原生/字节文字.hpp"
 
 #ifdef TOVRA_HAVE_ICU
@@ -253,7 +254,7 @@ class 汉字表 {
     if (!(码 >= 0x3400 && 码 < 0xA000) && !(码 >= 0xF900 && 码 < 0xFB00) && !(码 >= 0x20000 && 码 < 0x40000))
       return nullptr;
     条*& 页 = 页_[码 >> 8];
-    if (!页 && !(页 = new (std::nothrow) 条[256]())) return nullptr;
+    if (!页 && !(页 = 运行时::试新建数组<条>(256))) return nullptr;
     条& 此 = 页[码 & 0xFF];
     if (此.状态 == 未查) 此.状态 = 填(服务, 码, 此) ? 可查表 : 不入表;
     return 此.状态 == 可查表 ? &此 : nullptr;

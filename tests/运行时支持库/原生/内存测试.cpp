@@ -1,5 +1,5 @@
-// 要不到内存时：库的操作与 new、容器、std::string 都以固定的一行中止，std::bad_alloc 不出去；
-// 不带异常的 new 照旧给空指针；守卫之内照旧抛出，由要自己接住的代码接住。
+// 程序入口装上的分配失败处理：new、容器、std::string 与库的操作要不到内存时都以固定的一行中止；
+// 守卫只管它所在的线程，守卫之内照旧抛出、不带异常的 new 给空指针；没有处理函数时是 C++ 平常的 std::bad_alloc。
 // 在子进程里把地址空间限到 1 GiB，再要更多。
 #include "运行时支持库/原生/内存.hpp"
 
@@ -9,8 +9,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <latch>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "标准库/数据结构/字符串术.hpp"
@@ -53,6 +55,24 @@ TEST(内存死亡, 要不到内存时以一行中止) {
          const 字符串 长 = 字符串(std::string(100u << 20, 'a'));
          (void)标准库::数据结构::字符串术::串转通字符(长);
        }},
+      // 另一个线程正在守卫里：这个线程的分配照样中止，不抛出
+      {"别的线程的守卫", [] {
+         std::latch 守着(1), 放开(1);
+         std::thread 别的([&] {
+           const 运行时::分配失败时抛出 守;
+           守着.count_down();
+           放开.wait();
+         });
+         守着.wait();
+         try {
+           char* volatile 块 = new char[二吉];
+           delete[] 块;
+         } catch (const std::bad_alloc&) {
+           std::_Exit(4);
+         }
+         放开.count_down();
+         别的.join();
+       }},
   };
   for (const auto& 例 : 用例) {
     SCOPED_TRACE(例.名);
@@ -60,18 +80,47 @@ TEST(内存死亡, 要不到内存时以一行中止) {
   }
 }
 
-TEST(内存死亡, 不带异常的new给空指针而守卫之内抛出) {
+TEST(内存死亡, 守卫之内抛出而不带异常的new给空指针) {
   EXPECT_EXIT(受限地跑([] {
-                char* volatile 块 = new (std::nothrow) char[二吉];
-                if (块 != nullptr) std::_Exit(4);
                 try {
                   const 运行时::分配失败时抛出 守;
                   std::vector<char> 大(二吉);
                   std::_Exit(5);
                 } catch (const std::bad_alloc&) {
                 }
+                if (运行时::试新建数组<char>(二吉) != nullptr) std::_Exit(6);
+                std::vector<char> 向量;
+                if (运行时::试预留(向量, 二吉)) std::_Exit(7);
                 delete[] new char[16];  // 守卫之外又是平常的分配
               }),
               testing::ExitedWithCode(0), "");
 }
+
+// 程序把处理函数换掉（或清掉）之后，库不再插手：分配失败是 C++ 平常的 std::bad_alloc。
+TEST(内存死亡, 没有处理函数时抛出) {
+  EXPECT_EXIT(受限地跑([] {
+                std::set_new_handler(nullptr);
+                try {
+                  char* volatile 块 = new char[二吉];
+                  delete[] 块;
+                  std::_Exit(5);
+                } catch (const std::bad_alloc&) {
+                }
+                if (new (std::nothrow) char[二吉] != nullptr) std::_Exit(6);
+              }),
+              testing::ExitedWithCode(0), "");
+}
+
 #endif
+
+TEST(内存, 已有的处理函数不被换掉) {
+  const std::new_handler 原来 = std::get_new_handler();
+  const std::new_handler 自己的 = [] { std::abort(); };
+  std::set_new_handler(自己的);
+  运行时::装上分配失败处理();
+  EXPECT_EQ(std::get_new_handler(), 自己的);
+  std::set_new_handler(nullptr);
+  运行时::装上分配失败处理();
+  EXPECT_EQ(std::get_new_handler(), &运行时::要不到内存时);
+  std::set_new_handler(原来);
+}
