@@ -4,6 +4,7 @@
 //   先装自己的  Tovra_启动 之前装自己的处理函数：Tovra_启动 留着它
 //   不启动   不调用 Tovra_启动，只用库的操作：自己的 catch 接得到
 #include <iostream>
+#include <cstddef>
 #include <new>
 #include <string_view>
 
@@ -19,7 +20,8 @@ void 自己的处理() {
 
 void 要太多() {
   try {
-    char* volatile 块 = new char[1ull << 62];  // volatile：成对的 new 与 delete 不许被省掉
+    const volatile std::size_t 太多 = 1ull << 62;  // 运行时才知道的大小：编译器不能先拒绝它
+    char* volatile 块 = new char[太多];  // volatile：成对的 new 与 delete 不许被省掉
     delete[] 块;
     std::cout << "居然要到了" << std::endl;
   } catch (const std::bad_alloc&) {

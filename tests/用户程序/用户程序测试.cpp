@@ -123,6 +123,9 @@ TEST_F(用户程序, 有自己的operatornew的程序) {
 // 要不到内存时怎么办是程序的选择：默认一行中止；清掉或先装自己的处理函数、不调用 Tovra_启动 时，
 // 程序自己的 catch 接得到 std::bad_alloc。
 TEST_F(用户程序, 分配失败由程序决定) {
+#ifdef TOVRA_SANITIZE_BUILD
+  GTEST_SKIP() << "地址消毒器自己管 new：要得太多时它报错结束（或给空指针），不经 new 处理函数";
+#endif
   const fs::path 程序 = 用包配置编("接住分配失败");
   struct {
     const char* 做法;

@@ -88,7 +88,8 @@ TEST(内存死亡, 守卫之内抛出而不带异常的new给空指针) {
                   std::_Exit(5);
                 } catch (const std::bad_alloc&) {
                 }
-                if (运行时::试新建数组<char>(二吉) != nullptr) std::_Exit(6);
+                char* volatile 数组 = 运行时::试新建数组<char>(二吉);  // volatile：不让编译器省掉这次分配
+                if (数组 != nullptr) std::_Exit(6);
                 std::vector<char> 向量;
                 if (运行时::试预留(向量, 二吉)) std::_Exit(7);
                 delete[] new char[16];  // 守卫之外又是平常的分配
@@ -106,7 +107,8 @@ TEST(内存死亡, 没有处理函数时抛出) {
                   std::_Exit(5);
                 } catch (const std::bad_alloc&) {
                 }
-                if (new (std::nothrow) char[二吉] != nullptr) std::_Exit(6);
+                char* volatile 数组 = new (std::nothrow) char[二吉];
+                if (数组 != nullptr) std::_Exit(6);
               }),
               testing::ExitedWithCode(0), "");
 }
