@@ -15,6 +15,7 @@ else
   [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   [ -f /usr/include/unicode/translit.h ] || need+=(libicu-dev)  # 转写用；没有也能构建
+  [ -f /usr/share/zoneinfo/Asia/Kolkata ] || need+=(tzdata)    # 时间测试用各地的时区数据
 fi
 for extra in "$@"; do
   case "$extra" in
