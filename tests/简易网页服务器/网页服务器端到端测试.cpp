@@ -360,6 +360,26 @@ TEST_F(网页服务器, 大文件逐字节送到且可连着取) {
   EXPECT_EQ(curl(网址("/big.bin")), 大);
 }
 
+TEST_F(网页服务器, HEAD只打开文件问大小而不读它) {
+  // 1 GiB 的稀疏文件：读一遍要一两秒和 1 GiB 内存；看服务器进程读了多少字节（/proc/<进程>/io 的 rchar）
+  {
+    std::ofstream 建(根_ / "1g.bin");
+  }
+  fs::resize_file(根_ / "1g.bin", 1ull << 30);
+  fs::create_directories(根_ / "大索引");
+  fs::create_symlink(根_ / "1g.bin", 根_ / "大索引/index.html");
+  auto 读过的字节 = [&] {
+    std::ifstream 读数("/proc/" + std::to_string(服务器_.进程号()) + "/io");
+    for (std::string 行; std::getline(读数, 行);)
+      if (行.starts_with("rchar: ")) return std::stoull(行.substr(7));
+    return 0ull;
+  };
+  const auto 起初 = 读过的字节();
+  EXPECT_EQ(取("HEAD", "/1g.bin"), 头("200 OK", "application/octet-stream", 1ull << 30));
+  EXPECT_EQ(取("HEAD", "/大索引/"), 头("200 OK", 网页, 1ull << 30));
+  EXPECT_LT(读过的字节() - 起初, 1u << 20);
+}
+
 TEST_F(网页服务器, 被复位时悄悄放弃并接着服务) {
   // 读了一点就复位：写失败不报，接着服务。一直不读、五秒后才放弃的那一半在慢测试里
   const std::string 大(16 * 1024 * 1024, 'z');
@@ -412,7 +432,7 @@ TEST_F(网页服务器, 没有权限的文件与文件夹答四零三) {
   ::chmod((根_ / "locked").c_str(), 0311);  // 能进不能列
   写文件(根_ / "locked-idx/index.html", "i");
   ::chmod((根_ / "locked-idx").c_str(), 0311);
-  EXPECT_EQ(取("GET", "/secret.txt"), 错("403 Forbidden", "没有权限读取请求的资源"));
+  查GET与HEAD("/secret.txt", 错("403 Forbidden", "没有权限读取请求的资源"));  // HEAD 也打开它
   EXPECT_EQ(取("GET", "/locked/"), 错("403 Forbidden", "没有权限列出请求的目录"));
   EXPECT_EQ(取("GET", "/locked/a"), 答("200 OK", "application/octet-stream", "a"));
   EXPECT_EQ(取("GET", "/locked-idx/"), 答("200 OK", 网页, "i"));

@@ -276,7 +276,14 @@ namespace {
 // 描述符放不进 int 时当作无效的：截断成另一个号会动到别人的文件夹。
 bool 文件夹描述符可用(整数 文件夹) { return 文件夹 >= 0 && 文件夹 <= INT_MAX; }
 
-std::pair<整数, 字节串> 尝试读取(int 起点, const 字符串& 路径) {
+// 打开待读：状态 0 时 描述符 开着、大小 是打开时的字节数；别的状态描述符为 -1（已关好）。
+struct 打开的 {
+  整数 状态;
+  int 描述符;
+  std::uint64_t 大小;
+};
+
+打开的 尝试打开(int 起点, const 字符串& 路径) {
   // 只打开一次，之后都问这个描述符，判断与读取之间路径换不了；非阻塞打开管道也不会卡住
   int 描述符 = ::openat(起点, 路径.数据(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (描述符 < 0) {
@@ -285,20 +292,31 @@ std::pair<整数, 字节串> 尝试读取(int 起点, const 字符串& 路径) {
     struct stat 状态;
     if (错误号 == ENXIO && ::fstatat(起点, 路径.数据(), &状态, 0) == 0 && !S_ISREG(状态.st_mode) &&
         !S_ISDIR(状态.st_mode))
-      return {2, 字节串()};
-    return {-错误号, 字节串()};
+      return {2, -1, 0};
+    return {-错误号, -1, 0};
   }
+  auto 不成 = [描述符](整数 状态) {
+    ::close(描述符);
+    return 打开的{状态, -1, 0};
+  };
+  struct stat 状态;
+  if (::fstat(描述符, &状态) != 0) return 不成(-errno);
+  if (S_ISDIR(状态.st_mode)) return 不成(1);
+  if (!S_ISREG(状态.st_mode)) return 不成(2);
+  if (状态.st_size < 0) return 不成(-EFBIG);
+  return {0, 描述符, static_cast<std::uint64_t>(状态.st_size)};
+}
+
+std::pair<整数, 字节串> 尝试读取(int 起点, const 字符串& 路径) {
+  const 打开的 开 = 尝试打开(起点, 路径);
+  if (开.状态 != 0) return {开.状态, 字节串()};
+  const int 描述符 = 开.描述符;
   auto 结束 = [描述符](整数 状态, 字节串 字节 = 字节串()) {
     ::close(描述符);
     return std::pair<整数, 字节串>{状态, std::move(字节)};
   };
-  struct stat 状态;
-  if (::fstat(描述符, &状态) != 0) return 结束(-errno);
-  if (S_ISDIR(状态.st_mode)) return 结束(1);
-  if (!S_ISREG(状态.st_mode)) return 结束(2);
-  if (状态.st_size < 0 || static_cast<std::uint64_t>(状态.st_size) > 运行时::串长度上限)
-    return 结束(-EFBIG);
-  auto 总数 = static_cast<std::size_t>(状态.st_size);
+  if (开.大小 > 运行时::串长度上限) return 结束(-EFBIG);
+  auto 总数 = static_cast<std::size_t>(开.大小);
   if (总数 == 0) return 结束(0);
   串缓冲 缓冲(总数, std::nothrow);  // 大小由文件定：内存不够时报失败，不中止
   if (!缓冲.有效()) return 结束(-ENOMEM);
@@ -382,6 +400,12 @@ std::pair<整数, 列<std::pair<字符串, 爻>>> Tovra_尝试列出文件夹条
 爻 Tovra_路径存在于(整数 文件夹, const 字符串& 路径) {
   struct stat 状态;
   return 爻(文件夹描述符可用(文件夹) && ::fstatat(static_cast<int>(文件夹), 路径.数据(), &状态, 0) == 0);
+}
+
+std::pair<整数, std::pair<整数, 整数>> Tovra_尝试打开待读文件于(整数 文件夹, const 字符串& 路径) {
+  if (!文件夹描述符可用(文件夹)) return {-EBADF, {-1, 0}};
+  const 打开的 开 = 尝试打开(static_cast<int>(文件夹), 路径);
+  return {开.状态, {开.描述符, static_cast<整数>(开.大小)}};
 }
 
 std::pair<整数, 整数> Tovra_尝试创建待写文件(const 字符串& 路径) {

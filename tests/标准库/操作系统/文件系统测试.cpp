@@ -559,6 +559,17 @@ TEST_F(文件系统测试, 于打开的文件夹按相对路径读列查而挪�
     EXPECT_EQ(状态, 例.状态);
     EXPECT_EQ(字节.视图(), 例.内容);
     EXPECT_EQ(bool(路径存在于(夹, 字符串::复制(例.路径))), 例.状态 >= 0);
+    // 只打开不读：状态相同，普通文件给开着的描述符与大小
+    auto [开, 描述符与大小] = 尝试打开待读文件于(夹, 字符串::复制(例.路径));
+    EXPECT_EQ(开, 例.状态);
+    if (开 == 0) {
+      EXPECT_EQ(描述符与大小.second, static_cast<整数>(例.内容.size()));
+      char 块[16];
+      EXPECT_EQ(::read(static_cast<int>(描述符与大小.first), 块, sizeof 块), static_cast<ssize_t>(例.内容.size()));
+      关闭待读文件(描述符与大小.first);
+    } else {
+      EXPECT_EQ(描述符与大小, (std::pair<整数, 整数>{-1, 0}));
+    }
   }
   auto [列状态, 条目] = 尝试读文件夹条目于(夹, ".");
   EXPECT_EQ(列状态, 0);
@@ -571,6 +582,7 @@ TEST_F(文件系统测试, 于打开的文件夹按相对路径读列查而挪�
   for (整数 坏 : {整数{-1}, 整数{1} << 40}) {
     SCOPED_TRACE(坏);
     EXPECT_EQ(尝试读文件字节串于(坏, "普通").first, -EBADF);
+    EXPECT_EQ(尝试打开待读文件于(坏, "普通").first, -EBADF);
     EXPECT_EQ(尝试读文件夹条目于(坏, ".").first, -EBADF);
     EXPECT_FALSE(bool(路径存在于(坏, ".")));
   }
