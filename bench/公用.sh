@@ -46,7 +46,7 @@ build_for_bench() {
     if [ "$BUILD_DIR" = build ]; then
       bash scripts/build.sh
     else
-      cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
+      cmake -S . -B "$BUILD_DIR" -G Ninja -DTOVRA_BENCH=ON >/dev/null
       cmake --build "$BUILD_DIR" ${1:+--target "$@"}
     fi
   fi

@@ -21,7 +21,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tovra-dev COMPONENT dev)
 
 # 库目标：tovra_native → tovra::native，tovra_std → tovra::std，tovra_program → tovra::program ……
-get_property(all_targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+get_property(all_targets DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
 set(TOVRA_LIBRARIES)
 foreach(tgt IN LISTS all_targets)
   get_target_property(kind ${tgt} TYPE)
@@ -40,13 +40,13 @@ install(EXPORT tovraTargets NAMESPACE tovra:: FILE tovraTargets.cmake DESTINATIO
 install(DIRECTORY 标准库 运行时支持库 DESTINATION ${TOVRA_INCLUDE_DIR} COMPONENT dev
   FILES_MATCHING PATTERN "*.hpp" PATTERN "*.h")
 
-file(WRITE ${CMAKE_BINARY_DIR}/tovraConfig.cmake
+file(WRITE ${PROJECT_BINARY_DIR}/tovraConfig.cmake
   "# find_package(tovra CONFIG) 给出 tovra::native、tovra::std、tovra::start、tovra::entry 与\n"
   "# tovra::program（入口加模块表：一个定义了 应用初始化() 的程序链接它即可）。\n"
   "include(\"\${CMAKE_CURRENT_LIST_DIR}/tovraTargets.cmake\")\n")
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/tovraConfigVersion.cmake
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/tovraConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/tovraConfig.cmake ${CMAKE_BINARY_DIR}/tovraConfigVersion.cmake
+install(FILES ${PROJECT_BINARY_DIR}/tovraConfig.cmake ${PROJECT_BINARY_DIR}/tovraConfigVersion.cmake
   DESTINATION ${TOVRA_CMAKE_DIR} COMPONENT dev)
 
 # pkg-config：静态库按依赖的顺序排（入口、模块表、库、原生层，别的 tovra_ 库插在原生层之前），
@@ -83,7 +83,7 @@ string(APPEND TOVRA_PC_LIBS " ${system_libs}")
 string(STRIP "${TOVRA_PC_LIBS}" TOVRA_PC_LIBS)
 file(RELATIVE_PATH pc_to_prefix /${TOVRA_LIB_DIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
-file(WRITE ${CMAKE_BINARY_DIR}/tovra.pc
+file(WRITE ${PROJECT_BINARY_DIR}/tovra.pc
   "prefix=\${pcfiledir}/${pc_to_prefix}\n"
   "includedir=\${prefix}/${TOVRA_INCLUDE_DIR}\n"
   "libdir=\${prefix}/${TOVRA_LIB_DIR}\n"
@@ -93,7 +93,12 @@ file(WRITE ${CMAKE_BINARY_DIR}/tovra.pc
   "Version: ${PROJECT_VERSION}\n"
   "Cflags: -std=c++20 -I\${includedir}\n"
   "Libs: -L\${libdir} ${TOVRA_PC_LIBS}\n")
-install(FILES ${CMAKE_BINARY_DIR}/tovra.pc DESTINATION ${TOVRA_LIB_DIR}/pkgconfig COMPONENT dev)
+install(FILES ${PROJECT_BINARY_DIR}/tovra.pc DESTINATION ${TOVRA_LIB_DIR}/pkgconfig COMPONENT dev)
+
+# 作为别人的子项目时不打包：CPack 的配置归上层。
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
 
 # Debian 包：服务器一个包，库一个 -dev 包，都装在 /usr 下。
 set(CPACK_GENERATOR DEB)

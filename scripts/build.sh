@@ -6,10 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build
 flags=()
+bench=ON  # 基准默认不构建；我们自己的构建带上它（消毒构建除外），CI 与 bench/ 的脚本用的就是这些
 compiler=g++
 for arg in "$@"; do
   case "$arg" in
-    --sanitize) dir=build-asan; flags+=(-DTOVRA_SANITIZE=ON -DTOVRA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
+    --sanitize) dir=build-asan; bench=OFF; flags+=(-DTOVRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
     --release) dir=build-release; flags+=(-DCMAKE_BUILD_TYPE=Release) ;;
     --clang) compiler=clang++ ;;
     *) echo "用法：scripts/build.sh [--sanitize | --release] [--clang]" >&2; exit 2 ;;
@@ -21,5 +22,5 @@ if [ "$compiler" = clang++ ]; then
 else
   bash scripts/deps.sh
 fi
-CXX="$compiler" cmake -S . -B "$dir" -G Ninja -DTOVRA_WERROR=ON "${flags[@]}" >/dev/null
+CXX="$compiler" cmake -S . -B "$dir" -G Ninja -DTOVRA_WERROR=ON -DTOVRA_BENCH=$bench "${flags[@]}" >/dev/null
 cmake --build "$dir"

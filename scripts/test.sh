@@ -17,4 +17,4 @@ for arg in "$@"; do
 done
 [ -n "${clang:-}" ] && dir="$dir-clang"
 bash scripts/build.sh "${build[@]}"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "${select[@]}"
+ctest --test-dir "$dir" --no-tests=error --output-on-failure -j "$(nproc)" "${select[@]}"
