@@ -1,5 +1,6 @@
-// 解析响应（状态行、标头行、Content-Length、分块的框架）对照字面定义的参照。参照把头切成字符，
-// 按字符找回车换行、空格与冒号；正文照划定：没有、定长、分块（十六进制的块大小、扩展、尾部标头）、
+// 解析响应（状态行、标头行、折行、1xx 的中间答复、Content-Length、分块的框架）对照字面定义的参照。
+// 参照把头切成字符，按字符找回车换行、空格与冒号；以空格或制表符字节开头的行接到上一行（一个空格）；
+// 101 以外的 1xx 之后接着读下一个头；正文照划定：没有、定长、分块（十六进制的块大小、扩展、尾部标头）、
 // 到末尾。两边给出同样的状态码、原因短语、标头与正文，或同一条失败消息。
 // 输入里第一次出现的 "\r\n\r\n" 之前常常短：libFuzzer 从 fuzz/语料/响应头 的种子起步。
 #include <cstdint>
@@ -136,65 +137,96 @@ std::pair<std::string, std::string> 解开分块(std::string_view 余) {
   }
 }
 
-结论 参照解析(std::string_view 原始) {
-  const std::size_t 结束 = 原始.find("\r\n\r\n");
-  if (结束 == std::string_view::npos) return 失败("响应中没有标头结束标记");
-  const std::vector<std::string> 行们 = 切行(原始.substr(0, 结束));
-  const std::string_view 余 = 原始.substr(结束 + 4);
-
+// 一个头：状态行与各标头（折行已接上），以及接好的各行（Content-Length 的消息用）；失败时 出 里是消息。
+struct 读到的头 {
   结论 出;
+  std::vector<std::string> 逻辑行;
+};
+
+读到的头 参照读头(std::string_view 头) {
+  const std::vector<std::string> 行们 = 切行(头);
+  读到的头 读;
+  结论& 出 = 读.出;
+  auto 坏了 = [&](std::string 消息) {
+    读.出 = 失败(std::move(消息));
+    return 读;
+  };
   const 字符们 状态 = 参照切字符(行们[0]);
   static const char* 协议[] = {"H", "T", "T", "P", "/"};
   for (std::size_t 序 = 0; 序 < 5; ++序)
-    if (序 >= 状态.size() || 状态[序] != 协议[序]) return 失败("响应状态行缺少协议版本");
+    if (序 >= 状态.size() || 状态[序] != 协议[序]) return 坏了("响应状态行缺少协议版本");
   const auto 空格 = 首个(状态, " ");
-  if (!空格) return 失败("响应状态行缺少状态码");
+  if (!空格) return 坏了("响应状态行缺少状态码");
   const auto 又空格 = 首个(状态, " ", *空格 + 1);
-  if (!又空格) return 失败("响应状态行缺少原因短语");
+  if (!又空格) return 坏了("响应状态行缺少原因短语");
   const std::string 码 = 连起(状态, *空格 + 1, *又空格);
-  if (码.size() != 3 || 码.find_first_not_of("0123456789") != std::string::npos) return 失败("响应状态码超出范围");
+  if (码.size() != 3 || 码.find_first_not_of("0123456789") != std::string::npos) return 坏了("响应状态码超出范围");
   出.状态码 = std::stol(码);
-  if (出.状态码 < 100 || 出.状态码 > 599) return 失败("响应状态码超出范围");
+  if (出.状态码 < 100 || 出.状态码 > 599) return 坏了("响应状态码超出范围");
   出.原因 = 连起(状态, *又空格 + 1, 状态.size());
 
+  std::vector<std::string>& 逻辑行 = 读.逻辑行;
   for (std::size_t 第 = 1; 第 < 行们.size(); ++第) {
-    const 字符们 字 = 参照切字符(行们[第]);
+    const std::string& 行 = 行们[第];
+    if (行.empty() || (行[0] != ' ' && 行[0] != '\t')) {
+      逻辑行.push_back(行);
+      continue;
+    }
+    if (逻辑行.empty()) return 坏了("无效响应标头：" + 行);
+    const std::size_t 起 = 行.find_first_not_of(" \t");
+    逻辑行.back() += " " + 行.substr(起 == std::string::npos ? 行.size() : 起);
+  }
+  for (const std::string& 行 : 逻辑行) {
+    const 字符们 字 = 参照切字符(行);
     const auto 冒号 = 首个(字, ":");
-    if (!冒号 || 行们[第].find_first_of("\r\n") != std::string::npos) return 失败("无效响应标头：" + 行们[第]);
+    if (!冒号 || 行.find_first_of("\r\n") != std::string::npos) return 坏了("无效响应标头：" + 行);
     std::size_t 值起 = *冒号 + 1;
     while (值起 < 字.size() && 字[值起] == " ") ++值起;  // 只去单独的空格字符
     出.标头.emplace_back(连起(字, 0, *冒号), 连起(字, 值起, 字.size()));
   }
+  return 读;
+}
 
-  bool 有传输编码 = false, 分块 = false;
-  std::optional<long long> 长度;
-  for (std::size_t 第 = 0; 第 < 出.标头.size(); ++第) {
-    const auto& [名, 值] = 出.标头[第];
-    if (同名(名, "Transfer-Encoding")) {
-      有传输编码 = true;
-      const std::size_t 逗号 = 值.rfind(',');
-      分块 = 同名(去空白(逗号 == std::string::npos ? std::string_view(值) : std::string_view(值).substr(逗号 + 1)),
-                  "chunked");
-    } else if (同名(名, "Content-Length")) {
-      const auto 这个 = 十进制(值);
-      if (!这个 || (长度 && *这个 != *长度)) return 失败("无效响应标头：" + 行们[第 + 1]);
-      长度 = 这个;
+结论 参照解析(std::string_view 原始) {
+  for (;;) {
+    const std::size_t 结束 = 原始.find("\r\n\r\n");
+    if (结束 == std::string_view::npos) return 失败("响应中没有标头结束标记");
+    auto [出, 逻辑行] = 参照读头(原始.substr(0, 结束));
+    原始.remove_prefix(结束 + 4);
+    if (!出.消息.empty()) return 出;
+
+    bool 有传输编码 = false, 分块 = false;
+    std::optional<long long> 长度;
+    for (std::size_t 第 = 0; 第 < 出.标头.size(); ++第) {
+      const auto& [名, 值] = 出.标头[第];
+      if (同名(名, "Transfer-Encoding")) {
+        有传输编码 = true;
+        const std::size_t 逗号 = 值.rfind(',');
+        分块 = 同名(去空白(逗号 == std::string::npos ? std::string_view(值) : std::string_view(值).substr(逗号 + 1)),
+                    "chunked");
+      } else if (同名(名, "Content-Length")) {
+        const auto 这个 = 十进制(值);
+        if (!这个 || (长度 && *这个 != *长度)) return 失败("无效响应标头：" + 逻辑行[第]);
+        长度 = 这个;
+      }
     }
+    if (出.状态码 >= 100 && 出.状态码 < 200 && 出.状态码 != 101) continue;  // 中间答复
+    if (出.状态码 == 101 || 出.状态码 == 204 || 出.状态码 == 304) return 出;
+    const std::string_view 余 = 原始;
+    if (有传输编码 && 分块) {
+      auto [正文, 消息] = 解开分块(余);
+      if (!消息.empty()) return 失败(消息);
+      出.正文 = 正文;
+    } else if (!有传输编码 && 长度) {
+      if (余.size() < static_cast<unsigned long long>(*长度))
+        return 失败("响应正文不完整：收到 " + std::to_string(余.size()) + " 字节，应为 " + std::to_string(*长度) +
+                    " 字节");
+      出.正文 = std::string(余.substr(0, static_cast<std::size_t>(*长度)));
+    } else {
+      出.正文 = std::string(余);
+    }
+    return 出;
   }
-  if ((出.状态码 >= 100 && 出.状态码 < 200) || 出.状态码 == 204 || 出.状态码 == 304) return 出;
-  if (有传输编码 && 分块) {
-    auto [正文, 消息] = 解开分块(余);
-    if (!消息.empty()) return 失败(消息);
-    出.正文 = 正文;
-  } else if (!有传输编码 && 长度) {
-    if (余.size() < static_cast<unsigned long long>(*长度))
-      return 失败("响应正文不完整：收到 " + std::to_string(余.size()) + " 字节，应为 " + std::to_string(*长度) +
-                  " 字节");
-    出.正文 = std::string(余.substr(0, static_cast<std::size_t>(*长度)));
-  } else {
-    出.正文 = std::string(余);
-  }
-  return 出;
 }
 
 }  // namespace

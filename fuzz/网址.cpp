@@ -1,7 +1,9 @@
-// 解析明文网址对照字面定义的参照：参照先把网址切成字符（首字节加紧随的续字节），按字符找 "/"、"]"
-// 与最后一个 ":"，端口只收 ASCII 数字。两边给出同样的 (主机, 端口, 目标) 或同一条失败消息；
-// 成功时再编制一次请求：主机里的零字节在那里被拒绝，否则 Host 标头照 主机标头值 写出。
+// 解析明文网址对照字面定义的参照：参照先把网址切成字符（首字节加紧随的续字节），主机与端口到第一个
+// "/"、"?" 或 "#" 字符为止（目标不以 "/" 起时补上），再找 "]" 与最后一个 ":"，端口只收 ASCII 数字。
+// 两边给出同样的 (主机, 端口, 目标) 或同一条失败消息；成功时再编制一次请求：主机里的零字节在那里被拒绝，
+// 否则 Host 标头照 主机标头值 写出，请求行里的目标到第一个 "#" 字节为止、不许有的字节写成 %XX。
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,9 +56,11 @@ std::optional<std::size_t> 首个(const std::vector<std::string>& 字, std::stri
   for (std::size_t 序 = 0; 序 < 7; ++序)
     if (序 >= 全.size() || 全[序] != 前缀[序]) return 失败("目前只支持以 http:// 开头的明文网址");
   const std::vector<std::string> 余(全.begin() + 7, 全.end());
-  const auto 斜线 = 首个(余, "/");
-  const std::size_t 主机止 = 斜线 ? *斜线 : 余.size();
-  const std::string 目标 = 斜线 ? 连起(余, *斜线, 余.size()) : "/";
+  std::size_t 主机止 = 0;
+  while (主机止 < 余.size() && 余[主机止] != "/" && 余[主机止] != "?" && 余[主机止] != "#") ++主机止;
+  const std::string 目标 = 主机止 == 余.size()  ? "/"
+                           : 余[主机止] == "/" ? 连起(余, 主机止, 余.size())
+                                               : "/" + 连起(余, 主机止, 余.size());
   const std::vector<std::string> 主机端口(余.begin(), 余.begin() + static_cast<long>(主机止));
   if (主机端口.empty()) return 失败("网址缺少主机");
   if (主机端口[0] == "[") {
@@ -74,6 +78,24 @@ std::optional<std::size_t> 首个(const std::vector<std::string>& 字, std::stri
   if (!冒号) return {连起(主机端口, 0, 主机端口.size()), 80, 目标, {}};
   if (*冒号 == 0) return 失败("网址缺少主机");
   return 带端口(连起(主机端口, 0, *冒号), 连起(主机端口, *冒号 + 1, 主机端口.size()), 目标);
+}
+
+// 请求行里的目标：片段（第一个 "#" 字节起）去掉，逐字节看要不要写成 %XX。
+std::string 参照送出(std::string_view 目标) {
+  目标 = 目标.substr(0, 目标.find('#'));
+  std::string 出;
+  for (const unsigned char 字节 : 目标) {
+    const bool 要 = 字节 < 0x21 || 字节 > 0x7E || std::string_view("\"<>\\^`{|}").find(static_cast<char>(字节)) !=
+                                                       std::string_view::npos;
+    if (!要) {
+      出 += static_cast<char>(字节);
+      continue;
+    }
+    char 写[4];
+    std::snprintf(写, sizeof 写, "%%%02X", 字节);
+    出 += 写;
+  }
+  return 出;
 }
 
 }  // namespace
@@ -107,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* 数据, std::size_t �
   else if (有换行)
     必须(请求 == "!请求目标中不可含有换行符", "目标里的换行没被拒绝", 网址);
   else
-    必须(请求 == "GET " + 参照.目标 + " HTTP/1.1\r\nHost: " + 参照.主机 +
+    必须(请求 == "GET " + 参照送出(参照.目标) + " HTTP/1.1\r\nHost: " + 参照.主机 +
                      (参照.端口 == 80 ? "" : ":" + std::to_string(参照.端口)) +
                      "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
          "编制的请求不对", 网址);

@@ -35,7 +35,7 @@ TEST(取网页, 给了正文就提交) {
   EXPECT_EQ(结果.输出, "201 Created\n\n");
   ASSERT_EQ(服务器.请求们().size(), 1u);
   const std::string 请求 = 服务器.请求们()[0];
-  EXPECT_TRUE(请求.starts_with("POST /收 HTTP/1.1\r\n")) << 请求;
+  EXPECT_TRUE(请求.starts_with("POST /%E6%94%B6 HTTP/1.1\r\n")) << 请求;
   EXPECT_TRUE(请求.ends_with("\r\nContent-Length: 15\r\n\r\n要交的正文")) << 请求;
 }
 

@@ -61,7 +61,12 @@ TEST(解析明文网址, 各种网址) {
       {"http://[::1]/", "[::1]", 80, "/"},  // 方括号里的冒号不分端口
       {"http://[fe80::1:2]", "[fe80::1:2]", 80, "/"},
       {"http://h:0080/", "h", 80, "/"},
-      {"http://h?q=/p", "h?q=", 80, "/p"},           // 主机只到第一个斜线
+      // 主机与端口到第一个 "/"、"?" 或 "#" 为止；目标不以 "/" 起时补上
+      {"http://h?q=/p", "h", 80, "/?q=/p"},
+      {"http://127.0.0.1:23088?x", "127.0.0.1", 23088, "/?x"},
+      {"http://h#frag", "h", 80, "/#frag"},
+      {"http://[::1]:8?x#y", "[::1]", 8, "/?x#y"},
+      {"http://h/a?b/c#d?e", "h", 80, "/a?b/c#d?e"},
   };
   for (const auto& 例 : 用例) {
     SCOPED_TRACE(std::string(例.网址));
@@ -100,6 +105,8 @@ TEST(解析明文网址, 拒绝的网址) {
       {"http://[::1]x/", "网址端口超出范围"},
       {"http://[::1]:/", "网址端口超出范围"},
       {"http://[::1]:8a/", "网址端口超出范围"},
+      {"http://?x", "网址缺少主机"},
+      {"http://h:?x", "网址端口超出范围"},
   };
   for (const auto& 例 : 用例) {
     SCOPED_TRACE(std::string(例.网址));
@@ -120,6 +127,32 @@ TEST(编制请求, 固定三行在前而调用者的标头按次序在后) {
             "X-A: 1\r\nHost: 别处\r\nX-B: \r\n\r\n你好吗");
   EXPECT_EQ(编制标头们({}).视图(), "");
   EXPECT_EQ(主机标头值("[::1]", 8080).视图(), "[::1]:8080");
+}
+
+// 片段不出去；不能出现在请求目标里的字节写成 %XX（大写），已有的 %XX 与查询照旧。
+TEST(编制请求, 目标去掉片段并编码不许有的字节) {
+  struct {
+    std::string_view 目标, 送出;
+  } 用例[] = {
+      {"/a.txt#frag", "/a.txt"},
+      {"/a?q=1#f#g", "/a?q=1"},
+      {"/#", "/"},
+      {"/a b", "/a%20b"},
+      {"/路径", "/%E8%B7%AF%E5%BE%84"},
+      {"/%41%e9%zz%", "/%41%e9%zz%"},
+      {"/\"<>\\^`{|}", "/%22%3C%3E%5C%5E%60%7B%7C%7D"},
+      {"/\x01\x1f\x7f\x80\xff\t", "/%01%1F%7F%80%FF%09"},
+      {"/a?b=c d&e=\"f\"", "/a?b=c%20d&e=%22f%22"},
+      {"/!$&'()*+,;=:@~-._[]", "/!$&'()*+,;=:@~-._[]"},
+      {"/\xe9#\xe9", "/%E9"},  // 按字节找 "#"：后面跟着续字节也是片段的开始
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(testing::PrintToString(std::string(例.目标)));
+    EXPECT_EQ(编制请求("GET", "h", 80, 串(例.目标), {}, "").视图(),
+              "GET " + std::string(例.送出) + " HTTP/1.1\r\nHost: h\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+  }
+  EXPECT_EQ(失败消息([] { (void)编制请求("GET", "h", 80, 串("/a\0b\n"sv), {}, ""); }), "请求目标中不可含有换行符");
+  EXPECT_EQ(编制请求("GET", "h", 80, 串("/a\0b"sv), {}, "").视图().substr(0, 12), "GET /a%00b H");
 }
 
 TEST(编制请求, 换行和冒号在连接之前就被拒绝) {
@@ -251,6 +284,10 @@ TEST(解析响应, 头与正文) {
   const 响应 空的 = 解析响应("HTTP/1.1 204 \r\n\r\n");
   EXPECT_EQ(空的, (响应{204, "", {}, ""}));
 
+  // 1xx 的中间答复（101 除外）读过就丢；折行以一个空格接上
+  EXPECT_EQ(解析响应("HTTP/1.1 100 Continue\r\nX: 1\r\n\r\nHTTP/1.1 200 OK\r\nA: b\r\n \t c\r\n\r\nz"),
+            (响应{200, "OK", 列<标头>::从向量({{"A", "b c"}}), "z"}));
+
   // 头的结束就是那四个字节：以续字节开头的二进制正文也从那里起
   const 响应 二进制 = 解析响应(串("HTTP/1.1 200 OK\r\n\r\n\x80\x81\r\n\r\n\xBF"));
   EXPECT_EQ(二进制.正文.视图(), "\x80\x81\r\n\r\n\xBF");
@@ -265,6 +302,9 @@ TEST(解析响应, 头与正文) {
       {"HTTP/1.1 200 OK\r\nbroken\r\n\r\n", "无效响应标头：broken"},
       {"HTTP/1.1 200 OK\r\n\r\n\r\n", "没有失败"},  // 空行之后都是正文
       {"HTTP/1.1 200 OK\r\nX: 1\r\n\r\r\n\r\n", "无效响应标头：\r"},
+      {"HTTP/1.1 100 Continue\r\n\r\n", "响应中没有标头结束标记"},  // 中间答复之后没有最终的答复
+      {"HTTP/1.1 100 Continue\r\nbad\r\n\r\nHTTP/1.1 200 OK\r\n\r\n", "无效响应标头：bad"},
+      {"HTTP/1.1 200 OK\r\n folded\r\n\r\n", "无效响应标头： folded"},  // 第一行没有可接的
   };
   for (const auto& 例 : 坏的) {
     SCOPED_TRACE(std::string(例.原始));
@@ -358,8 +398,8 @@ TEST(真实交换, 获取与提交) {
 
   const std::string 主机 = "Host: 127.0.0.1:" + std::to_string(服务器.端口()) + "\r\n";
   const std::vector<std::string> 期望{
-      "GET /路径?q=1#f HTTP/1.1\r\n" + 主机 + "Connection: close\r\nContent-Length: 0\r\n\r\n",
-      "POST /收 HTTP/1.1\r\n" + 主机 + "Connection: close\r\nContent-Length: 6\r\n\r\n正文",
+      "GET /%E8%B7%AF%E5%BE%84?q=1 HTTP/1.1\r\n" + 主机 + "Connection: close\r\nContent-Length: 0\r\n\r\n",
+      "POST /%E6%94%B6 HTTP/1.1\r\n" + 主机 + "Connection: close\r\nContent-Length: 6\r\n\r\n正文",
       "PUT / HTTP/1.1\r\n" + 主机 + "Connection: close\r\nContent-Length: 0\r\nX-Y: z\r\n\r\n",
   };
   EXPECT_EQ(服务器.请求们(), 期望);
@@ -397,6 +437,118 @@ TEST(真实交换, 答错的服务器) {
     造答服务器 服务器(测试::照发(std::string(例.答复)));
     EXPECT_EQ(失败消息([&] { (void)获取(串(服务器.网址())); }), 例.消息);
   }
+}
+
+// 各种服务器都会答的：中间答复、折行；客户端送出的目标不带片段、编了码，"host:port?q" 也问 "/?q"。
+TEST(真实交换, 中间答复与折行) {
+  struct {
+    std::string_view 说明;
+    std::string 答复;
+    整数 状态码;
+    列<标头> 标头们;
+    std::string 正文;
+  } 用例[] = {
+      {"1xx 之后是 200", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 200,
+       列<标头>::从向量({{"Content-Length", "2"}}), "ok"},
+      {"两个 1xx，说的长度不算", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\nContent-Length: 5\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n",
+       204, {}, ""},
+      {"101 就是最终的答复", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n别的协议", 101,
+       列<标头>::从向量({{"Upgrade", "x"}}), ""},
+      {"折行以一个空格接上", "HTTP/1.1 200 OK\r\nX-A: one\r\n  two \r\n\tthree\r\nContent-Length: 1\r\n\r\nz", 200,
+       列<标头>::从向量({{"X-A", "one two  three"}, {"Content-Length", "1"}}), "z"},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(std::string(例.说明));
+    造答服务器 服务器(测试::发后不关(例.答复));
+    const 响应 答 = 请求网址("GET", 串(服务器.网址()), {}, "", 测试超时毫秒);
+    EXPECT_EQ(答.状态码, 例.状态码);
+    EXPECT_EQ(答.标头们, 例.标头们);
+    EXPECT_EQ(答.正文.视图(), 例.正文);
+  }
+}
+
+TEST(真实交换, 送出的目标去掉片段并编码) {
+  造答服务器 服务器(测试::照发("HTTP/1.1 200 OK\r\n\r\n"));
+  const std::string 址 = "http://127.0.0.1:" + std::to_string(服务器.端口());
+  struct {
+    std::string 网址, 请求行;
+  } 用例[] = {
+      {址 + "/a.txt#frag", "GET /a.txt HTTP/1.1"},
+      {址 + "/有 空格.txt?q=一#二", "GET /%E6%9C%89%20%E7%A9%BA%E6%A0%BC.txt?q=%E4%B8%80 HTTP/1.1"},
+      {址 + "?x", "GET /?x HTTP/1.1"},
+      {址 + "#f", "GET / HTTP/1.1"},
+      {址 + "/%7E{x}", "GET /%7E%7Bx%7D HTTP/1.1"},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.网址);
+    (void)获取(串(例.网址));
+    const std::string 请求 = 服务器.请求们().back();
+    EXPECT_EQ(请求.substr(0, 请求.find("\r\n")), 例.请求行);
+  }
+}
+
+// 服务器先发 开头，再一遍遍地发 一段，直到客户端关了连接（最多五秒）。
+测试::造答服务器::答法 没完没了(std::string 开头, std::string 一段) {
+  return [=](int 连接, const std::string&) {
+    测试::全送(连接, 开头);
+    const auto 截止 = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < 截止)
+      if (::send(连接, 一段.data(), 一段.size(), MSG_NOSIGNAL) <= 0) return;
+  };
+}
+
+long 峰值常驻千字节() { return static_cast<long>(测试工具::状态千字节("VmHWM")); }
+
+// 没完没了的头、块大小行与尾部标头：不论调用者给不给限制，都在固定的上限处失败，内存不跟着长。
+TEST(真实交换, 没有尽头的头与框架行有固定的上限) {
+  const std::string 分块 = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  struct {
+    std::string_view 说明;
+    std::string 开头, 一段, 消息;
+  } 用例[] = {
+      {"标头行没完", "HTTP/1.1 200 OK\r\n", "X-Endless: aaaaaaaaaaaaaaaaaaaa\r\n", "响应头超过 262144 字节"},
+      {"一行没完", "HTTP/1.1 200 OK\r\nX: ", std::string(4096, 'a'), "响应头超过 262144 字节"},
+      {"中间答复没完", "", "HTTP/1.1 100 Continue\r\n\r\n", "响应头超过 262144 字节"},
+      {"块大小行没完", 分块, std::string(4096, '0'), "分块正文的框架行超过 65536 字节"},
+      {"块扩展没完", 分块 + "5;", std::string(4096, 'x'), "分块正文的框架行超过 65536 字节"},
+      {"尾部标头一行没完", 分块 + "1\r\nz\r\n0\r\nT: ", std::string(4096, 't'), "分块正文的框架行超过 65536 字节"},
+  };
+  const int 之前描述符 = 打开的描述符数();
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(std::string(例.说明));
+    造答服务器 服务器(没完没了(例.开头, 例.一段));
+    const long 之前 = 峰值常驻千字节();
+    EXPECT_EQ(失败消息([&] { (void)请求网址("GET", 串(服务器.网址()), {}, "", 测试超时毫秒,
+                                            {.最多字节数 = 1 << 30}); }),
+              例.消息);
+    EXPECT_LT(峰值常驻千字节() - 之前, 8 * 1024);
+  }
+  EXPECT_EQ(打开的描述符数(), 之前描述符);
+}
+
+// 上限是确定的：刚好 262144 字节的头（连同结尾的空行）照收，多一个字节就不收，不论怎么分段到达。
+TEST(真实交换, 头的上限恰在那个字节) {
+  const std::string 开头 = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nX: ";
+  const std::string 刚好 = 开头 + std::string(262144 - 开头.size() - 4, 'v') + "\r\n\r\n";
+  const std::string 框架 = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + std::string(65534, 'e');
+  struct {
+    std::string 答复, 消息;
+  } 用例[] = {
+      {刚好, "没有失败"},
+      {刚好.substr(0, 开头.size()) + "v" + 刚好.substr(开头.size()), "响应头超过 262144 字节"},
+      {"HTTP/1.1 100 Continue\r\n\r\n" + 刚好, "响应头超过 262144 字节"},  // 中间答复也算在头里
+      {框架 + "\r\nz\r\n0\r\n\r\n", "没有失败"},
+      {框架 + "e\r\nz\r\n0\r\n\r\n", "分块正文的框架行超过 65536 字节"},
+  };
+  for (const auto& 例 : 用例) {
+    for (const std::size_t 段长 : {std::size_t{1000}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << 例.答复.size() << " 字节，每段 " << 段长);
+      造答服务器 服务器(测试::分段发(例.答复, 段长, 0us));
+      EXPECT_EQ(失败消息([&] { (void)获取(串(服务器.网址())); }), 例.消息);
+    }
+  }
+  // 现成的串里的头已在内存里：解析响应 不设这个上限
+  EXPECT_EQ(解析响应(串(刚好.substr(0, 开头.size()) + "v" + 刚好.substr(开头.size()))).状态码, 200);
 }
 
 TEST(真实交换, 连接与读取的失败) {
@@ -496,7 +648,6 @@ TEST(正文划定, 按ContentLength读刚好那么多) {
       {"HEAD 不读正文", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", "", true, "HEAD"},
       {"204", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", ""},
       {"304", "HTTP/1.1 304 Not Modified\r\nContent-Length: 5\r\n\r\nabcde", ""},
-      {"1xx", "HTTP/1.1 103 Early Hints\r\nContent-Length: 5\r\n\r\n", ""},
       {"不是数字", "HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n", "无效响应标头：Content-Length: abc", false},
       {"带正号", "HTTP/1.1 200 OK\r\nContent-Length: +2\r\n\r\nok", "无效响应标头：Content-Length: +2", false},
       {"负数", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nok", "无效响应标头：Content-Length: -1", false},
@@ -681,8 +832,6 @@ TEST(逐段请求网址, 失败与限制结束请求并关闭连接) {
 }
 
 
-long 峰值常驻千字节() { return static_cast<long>(测试工具::状态千字节("VmHWM")); }
-
 // 每个测试一个临时文件夹。
 class 下载 : public testing::Test {
  protected:
@@ -810,19 +959,6 @@ TEST(内存不够, 正文要不到内存时抛出而尝试运行接得住) {
   });
   EXPECT_EXIT(限着内存跑(300, [&] { (void)获取(串(服务器.网址())); }), testing::ExitedWithCode(3),
               "接住了：内存不足：无法容纳响应");
-}
-
-// 一百万个标头行：不论在哪一步要不到内存，都是失败或原生层的固定停止，状态 1 或 3，不是信号。
-TEST(内存不够, 许多标头行不以信号结束) {
-  // 子进程是 fork 出来的：服务器的线程留在父进程里，不受子进程的限制
-  GTEST_FLAG_SET(death_test_style, "fast");
-  std::string 头 = "HTTP/1.1 200 OK\r\n";
-  for (int 第 = 0; 第 < 1000000; ++第) 头 += "X-" + std::to_string(第) + ": 一个不长也不短的标头值\r\n";
-  头 += "\r\n";
-  造答服务器 服务器([&](int 连接, const std::string&) { 测试::全送(连接, 头); });
-  EXPECT_EXIT(限着内存跑(120, [&] { (void)获取(串(服务器.网址())); }),
-              [](int 状态) { return WIFEXITED(状态) && (WEXITSTATUS(状态) == 1 || WEXITSTATUS(状态) == 3); },
-              "内存不足");
 }
 
 #endif
