@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::string_view 哨兵 = "SENTINEL-9d27-outside-the-root";
 fs::path 夹具;
-简易网页服务器::入口::服务根 根目录{字符串(), -1};  // 同服务器启动时取的一样：绝对路径与描述符
+简易网页服务器::答复::服务根 根目录{字符串(), -1};  // 同服务器启动时取的一样：绝对路径与描述符
 
 void 写(const fs::path& 路径, std::string_view 内容) {
   fs::create_directories(路径.parent_path());

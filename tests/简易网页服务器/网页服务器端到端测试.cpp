@@ -2,6 +2,7 @@
 // 和 curl 同它说话。要等满真实超时（五秒、六十秒）的几项在 网页服务器超时慢测试.cpp。
 #include "tests/简易网页服务器/网页服务器测试工具.hpp"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -378,6 +379,37 @@ TEST_F(网页服务器, HEAD只打开文件问大小而不读它) {
   EXPECT_EQ(取("HEAD", "/1g.bin"), 头("200 OK", "application/octet-stream", 1ull << 30));
   EXPECT_EQ(取("HEAD", "/大索引/"), 头("200 OK", 网页, 1ull << 30));
   EXPECT_LT(读过的字节() - 起初, 1u << 20);
+}
+
+TEST_F(网页服务器, 送的时候文件变短了就送到它的尽头再关连接) {
+  // 16 MiB 的文件，客户的接收缓冲小：服务器最多领先几 MiB（它的发送缓冲至多 4 MiB），截到 8 MiB 时还没送到那里
+  std::string 大(16u << 20, '\0');
+  for (std::size_t 序 = 0; 序 < 大.size(); ++序) 大[序] = static_cast<char>(序 * 131 % 251);
+  写文件(根_ / "变短.bin", 大);
+  const int 套 = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int 小 = 64 * 1024;
+  ::setsockopt(套, SOL_SOCKET, SO_RCVBUF, &小, sizeof 小);
+  sockaddr_in 址{};
+  址.sin_family = AF_INET;
+  址.sin_port = htons(static_cast<uint16_t>(端口_));
+  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(套, reinterpret_cast<sockaddr*>(&址), sizeof 址), 0);
+  全送(套, "GET /变短.bin HTTP/1.1\r\n\r\n");
+  std::string 收(256 * 1024, '\0');
+  for (std::size_t 已 = 0; 已 < 收.size();) {
+    const ssize_t 数 = ::recv(套, 收.data() + 已, 收.size() - 已, 0);
+    ASSERT_GT(数, 0);
+    已 += static_cast<std::size_t>(数);
+  }
+  fs::resize_file(根_ / "变短.bin", 8u << 20);
+  bool 正常结束 = false;
+  收 += 读到关闭(套, 10s, &正常结束);
+  ::close(套);
+  EXPECT_TRUE(正常结束);
+  const std::string 期望头 = 头("200 OK", "application/octet-stream", 大.size());  // 长度是打开时的
+  ASSERT_TRUE(收.starts_with(期望头));
+  EXPECT_TRUE(收.substr(期望头.size()) == 大.substr(0, 8u << 20)) << "收到 " << 收.size() - 期望头.size() << " 字节";
+  仍然正常();
 }
 
 TEST_F(网页服务器, 被复位时悄悄放弃并接着服务) {

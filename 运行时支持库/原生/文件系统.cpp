@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -406,6 +408,49 @@ std::pair<整数, std::pair<整数, 整数>> Tovra_尝试打开待读文件于(�
   if (!文件夹描述符可用(文件夹)) return {-EBADF, {-1, 0}};
   const 打开的 开 = 尝试打开(static_cast<int>(文件夹), 路径);
   return {开.状态, {开.描述符, static_cast<整数>(开.大小)}};
+}
+
+std::pair<整数, 整数> Tovra_尝试读满(整数 描述符, std::span<char> 到) {
+  if (描述符 < 0 || 描述符 > INT32_MAX) return {-EBADF, 0};
+  std::size_t 已读 = 0;
+  while (已读 < 到.size()) {
+    const ssize_t 这次 = ::read(static_cast<int>(描述符), 到.data() + 已读, 到.size() - 已读);
+    if (这次 < 0) {
+      if (errno == EINTR) continue;
+      return {-errno, static_cast<整数>(已读)};
+    }
+    if (这次 == 0) break;
+    已读 += static_cast<std::size_t>(这次);
+  }
+  return {0, static_cast<整数>(已读)};
+}
+
+std::pair<整数, 整数> Tovra_尝试从文件发送(整数 套接字, 整数 文件, 整数 偏移, 整数 最多) {
+  if (套接字 < 0 || 套接字 > INT32_MAX || 文件 < 0 || 文件 > INT32_MAX) return {-EBADF, 0};
+  if (偏移 < 0 || 最多 < 0) return {-EINVAL, 0};
+  if (最多 == 0) return {0, 0};
+  // sendfile 没有 MSG_NOSIGNAL：对端走了时它发 SIGPIPE。这期间挡住它，因这一次而来的就在这里收掉，
+  // 之前已挂着的留给程序
+  sigset_t 断管, 原来, 挂着;
+  sigemptyset(&断管);
+  sigaddset(&断管, SIGPIPE);
+  sigpending(&挂着);
+  const bool 原已挂着 = sigismember(&挂着, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &断管, &原来);
+  off_t 位置 = static_cast<off_t>(偏移);
+  ssize_t 数;
+  do 数 = ::sendfile(static_cast<int>(套接字), static_cast<int>(文件), &位置, static_cast<std::size_t>(最多));
+  while (数 < 0 && errno == EINTR);
+  const int 错误号 = errno;
+  if (数 < 0 && 错误号 == EPIPE && !原已挂着) {
+    const timespec 不等{0, 0};
+    while (sigtimedwait(&断管, nullptr, &不等) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &原来, nullptr);
+  if (数 >= 0) return {0, 数};
+  if (错误号 == EAGAIN || 错误号 == EWOULDBLOCK) return {1, 0};
+  return {-错误号, 0};
 }
 
 std::pair<整数, 整数> Tovra_尝试创建待写文件(const 字符串& 路径) {
