@@ -143,39 +143,12 @@ std::string_view 取请求行(std::string_view 头) {
   return 结果;
 }
 
-namespace {
-// 合规的多字节字符里仍要逐字节转义的：C1 控制字符（有的终端当 CSI），改得了一行显示次序的双向格式字符
-// U+061C、U+200E、U+200F、U+202A–U+202E、U+2066–U+2069，和在有的查看器里断行的 U+2028、U+2029。
-// 字符 是一个完整的合规序列。
-bool 日志里要转义(std::string_view 字符) {
-  auto 字节 = [&](std::size_t 处) { return static_cast<unsigned char>(字符[处]); };
-  if (字符.size() == 2) return (字节(0) == 0xC2 && 字节(1) <= 0x9F) || (字节(0) == 0xD8 && 字节(1) == 0x9C);
-  if (字符.size() != 3 || 字节(0) != 0xE2) return false;
-  if (字节(1) == 0x80) return 字节(2) == 0x8E || 字节(2) == 0x8F || (字节(2) >= 0xA8 && 字节(2) <= 0xAE);
-  return 字节(1) == 0x81 && 字节(2) >= 0xA6 && 字节(2) <= 0xA9;
-}
-}  // namespace
-
 字符串 日志行(std::string_view 方法, std::string_view 目标) {
   std::string 行;
   行.reserve(方法.size() + 1 + 目标.size() + 16);
   行 += 方法;
   行 += ' ';
-  static constexpr char 数字[] = "0123456789abcdef";
-  for (std::size_t 位 = 0; 位 < 目标.size();) {
-    const auto 字节 = static_cast<unsigned char>(目标[位]);
-    std::size_t 个数 = 字节 >= 0x20 && 字节 < 0x7F ? 1 : 字节 >= 0x80 ? 字节文字::合法序列长度(目标, 位) : 0;
-    if (个数 >= 2 && 日志里要转义(目标.substr(位, 个数))) 个数 = 0;
-    if (个数 == 0) {
-      行 += "\\x";
-      行 += 数字[字节 >> 4];
-      行 += 数字[字节 & 15];
-      位 += 1;
-    } else {
-      行 += 目标.substr(位, 个数);
-      位 += 个数;
-    }
-  }
+  字节文字::写可见(行, 目标);
   return 字符串::复制(行);
 }
 

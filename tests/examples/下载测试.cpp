@@ -2,6 +2,7 @@
 // 以及标准错误是终端（伪终端）时的进度行。
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/工具/临时文件夹.hpp"
@@ -75,11 +77,49 @@ TEST_F(下载示例, 不是终端时只写总结) {
       << 结果.错误;
   EXPECT_TRUE(读出(路径("x.bin")) == 正文);
 
-  测试::造答服务器 没有的(测试::照发("HTTP/1.1 404 Not Found\r\n\r\n没有"));
-  const 运行结果 没有 = 跑({没有的.网址(), 路径("y")});
-  EXPECT_EQ(没有.状态, 1);
-  EXPECT_EQ(没有.错误, "下载：服务器答 404 Not Found（正文已存入 " + 路径("y") + "）\n");
-  EXPECT_EQ(读出(路径("y")), "没有");
+}
+
+// 原来的文件只在整个 2xx 的正文到齐时才换掉：404、中途复位、超过限制都不动它，也不留下半截。
+TEST_F(下载示例, 不是整个2xx的正文就不动原来的文件) {
+  const auto 一秒一个字节 = [](int 连接, const std::string&) {
+    测试::全送(连接, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+    for (int 次 = 0; 次 < 5; ++次) {
+      if (::send(连接, "x", 1, MSG_NOSIGNAL) <= 0) return;
+      std::this_thread::sleep_for(1s);
+    }
+  };
+  struct {
+    std::string_view 说明;
+    测试::造答服务器::答法 答;
+    std::vector<std::string> 选项;
+    std::string 错误;  // 路径 换成文件的路径
+  } 用例[] = {
+      {"404", 测试::照发("HTTP/1.1 404 Not \x1b[31mFound\r\n\r\n没有"), {},
+       "下载：服务器答 404 Not \\x1b[31mFound，路径 没有改动\n"},
+      {"中途复位", 测试::发一半就复位("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"), {},
+       "下载：读取失败：Connection reset by peer\n"},
+      {"一秒一个字节", 一秒一个字节, {"--时限", "300"}, "下载：请求超过总时间限制\n"},
+      {"没完的正文", 测试::照发("HTTP/1.1 200 OK\r\n\r\n" + std::string(100000, 'x')), {"--字节上限", "5000"},
+       "下载：响应超过字节数限制\n"},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(std::string(例.说明));
+    { std::ofstream(路径("旧")) << "旧的内容"; }
+    测试::造答服务器 服务器(例.答);
+    std::vector<std::string> 参数 = 例.选项;
+    参数.insert(参数.end(), {服务器.网址(), 路径("旧")});
+    const 运行结果 结果 = 跑(参数);
+    EXPECT_EQ(结果.状态, 1);
+    std::string 错误 = 例.错误;
+    if (const auto 处 = 错误.find("路径"); 处 != std::string::npos) 错误.replace(处, 6, 路径("旧"));
+    EXPECT_EQ(结果.错误, 错误);
+    EXPECT_EQ(读出(路径("旧")), "旧的内容");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(文件夹_.路径()), {}), 1);
+  }
+  const 运行结果 帮助 = 跑({"--help"});
+  EXPECT_NE(帮助.输出.find("--时限 毫秒"), std::string::npos) << 帮助.输出;
+  EXPECT_NE(帮助.输出.find("--字节上限 字节数"), std::string::npos) << 帮助.输出;
+  EXPECT_NE(帮助.输出.find("原来的 文件 不动"), std::string::npos) << 帮助.输出;
 }
 
 // 慢慢到的正文：终端上有几次进度（回车开头，带总数与百分比），最后清掉进度行写总结。

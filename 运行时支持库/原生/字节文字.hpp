@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -89,6 +90,17 @@ constexpr 码与长 读码位(std::string_view 串, std::size_t 位) noexcept {
 }
 
 namespace 细节 {
+// 合规的多字节字符里仍要逐字节转义的：C1 控制字符（有的终端当 CSI），改得了一行显示次序的双向格式字符
+// U+061C、U+200E、U+200F、U+202A–U+202E、U+2066–U+2069，和在有的查看器里断行的 U+2028、U+2029。
+// 字符 是一个完整的合规序列。
+constexpr bool 显示时要转义(std::string_view 字符) noexcept {
+  auto 字节 = [&](std::size_t 处) { return static_cast<unsigned char>(字符[处]); };
+  if (字符.size() == 2) return (字节(0) == 0xC2 && 字节(1) <= 0x9F) || (字节(0) == 0xD8 && 字节(1) == 0x9C);
+  if (字符.size() != 3 || 字节(0) != 0xE2) return false;
+  if (字节(1) == 0x80) return 字节(2) == 0x8E || 字节(2) == 0x8F || (字节(2) >= 0xA8 && 字节(2) <= 0xAE);
+  return 字节(1) == 0x81 && 字节(2) >= 0xA6 && 字节(2) <= 0xA9;
+}
+
 inline std::string_view 视图(std::string_view 段) noexcept { return 段; }
 inline std::string_view 视图(const 字符串& 段) noexcept { return 段.视图(); }
 
@@ -114,6 +126,28 @@ template <class 值, class 段序列>
     return std::move(缓冲).成字符串(总);
 }
 }  // namespace 细节
+
+// 把外来的 文字 接在 出 后面，好写到日志或终端上：合规的 UTF-8 字符照原样（中文、表情都在）；
+// C0 控制字节与 0x7F、C1 控制字符（U+0080–U+009F）、双向格式字符（U+061C、U+200E、U+200F、
+// U+202A–U+202E、U+2066–U+2069）、U+2028、U+2029 和不成合规序列的字节，逐字节写成 \xHH（小写），
+// 免得外来的字节伪造一行、改它的显示次序或操纵终端（有的终端把 C1 的 \xc2\x9b 当 CSI）。
+inline void 写可见(std::string& 出, std::string_view 文字) {
+  static constexpr char 数字[] = "0123456789abcdef";
+  for (std::size_t 位 = 0; 位 < 文字.size();) {
+    const auto 字节 = static_cast<unsigned char>(文字[位]);
+    std::size_t 个数 = 字节 >= 0x20 && 字节 < 0x7F ? 1 : 字节 >= 0x80 ? 合法序列长度(文字, 位) : 0;
+    if (个数 >= 2 && 细节::显示时要转义(文字.substr(位, 个数))) 个数 = 0;
+    if (个数 == 0) {
+      出 += "\\x";
+      出 += 数字[字节 >> 4];
+      出 += 数字[字节 & 15];
+      位 += 1;
+    } else {
+      出 += 文字.substr(位, 个数);
+      位 += 个数;
+    }
+  }
+}
 
 // 把各段依次写到 处（那里须有各段总长那么多字节），给出写完之后的位置。
 inline char* 写各段(char* 处, std::initializer_list<std::string_view> 各段) noexcept {

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -459,6 +460,26 @@ std::pair<整数, 整数> Tovra_尝试创建待写文件(const 字符串& 路径
   while (描述符 < 0 && errno == EINTR);
   if (描述符 < 0) return {-errno, -1};
   return {0, 描述符};
+}
+
+std::pair<整数, std::pair<整数, 字符串>> Tovra_尝试创建新的待写文件(const 字符串& 前缀) {
+  static constexpr char 字母[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string 路径(前缀.视图());
+  路径.append(6, 'x');
+  for (int 次 = 0; 次 < 100; ++次) {
+    unsigned char 随机[6];
+    if (::getrandom(随机, sizeof 随机, 0) != static_cast<ssize_t>(sizeof 随机)) {
+      if (errno == EINTR) continue;
+      return {-errno, {-1, 字符串()}};
+    }
+    for (std::size_t 位 = 0; 位 < 6; ++位) 路径[路径.size() - 6 + 位] = 字母[随机[位] % 62];
+    int 描述符;
+    do 描述符 = ::open(路径.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    while (描述符 < 0 && errno == EINTR);
+    if (描述符 >= 0) return {0, {描述符, 字符串::复制(路径)}};
+    if (errno != EEXIST) return {-errno, {-1, 字符串()}};
+  }
+  return {-EEXIST, {-1, 字符串()}};
 }
 
 std::pair<整数, 单元> Tovra_尝试写入文件(整数 描述符, std::string_view 字节) {

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -840,6 +841,13 @@ class 下载 : public testing::Test {
     std::ifstream 文件(路径, std::ios::binary);
     return {std::istreambuf_iterator<char>(文件), {}};
   }
+  // 文件夹里的各个名字，排好：留下的新文件也看得见。
+  std::vector<std::string> 条目们() const {
+    std::vector<std::string> 名字;
+    for (const auto& 项 : std::filesystem::directory_iterator(文件夹_.路径())) 名字.push_back(项.path().filename());
+    std::sort(名字.begin(), 名字.end());
+    return 名字;
+  }
   测试工具::临时文件夹 文件夹_{"下载测试"};
 };
 
@@ -861,21 +869,53 @@ TEST_F(下载, 正文写进文件而进度一直往上走) {
   EXPECT_EQ(进度.back(), std::make_pair(static_cast<整数>(正文.size()), static_cast<整数>(正文.size())));
   for (std::size_t 第 = 1; 第 < 进度.size(); ++第) EXPECT_GT(进度[第].first, 进度[第 - 1].first);
 
-  // 分块的：应有字节数不知道；已有的文件截空重写
-  造答服务器 分块的(测试::照发("HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nno\r\n0\r\n\r\n"));
+  // 分块的：应有字节数不知道；已有的文件整个换掉
+  造答服务器 分块的(测试::照发("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nno\r\n0\r\n\r\n"));
   std::vector<整数> 应有们;
-  const 响应 没有 = 下载到文件(串(分块的.网址()), 串(路径("a.bin")), 测试超时毫秒, {},
+  const 响应 换了 = 下载到文件(串(分块的.网址()), 串(路径("a.bin")), 测试超时毫秒, {},
                                [&](整数, 整数 应有) { 应有们.push_back(应有); });
-  EXPECT_EQ(没有.状态码, 404);
+  EXPECT_EQ(换了.状态码, 200);
   EXPECT_EQ(读出(路径("a.bin")), "no");
   EXPECT_EQ(应有们, (std::vector<整数>{-1, -1}));
+  EXPECT_EQ(条目们(), (std::vector<std::string>{"a.bin"}));
+}
+
+// 只有整个 2xx 的正文到齐才换掉原来的文件：别的答复与中途的各种失败都不动它，也不留下别的文件。
+TEST_F(下载, 不是整个2xx的正文就不动原来的文件) {
+  struct {
+    std::string_view 说明;
+    造答服务器::答法 答;
+    std::string 消息;  // 不失败时是答的状态码
+  } 用例[] = {
+      {"404 的正文", 测试::照发("HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\n没了"), "404"},
+      {"301", 测试::照发("HTTP/1.1 301 Moved\r\nLocation: /b\r\nContent-Length: 0\r\n\r\n"), "301"},
+      {"中途复位", 测试::发一半就复位("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"),
+       "读取失败：" + 系统说明(ECONNRESET)},
+      {"正文不完整", 测试::照发("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"),
+       "响应正文不完整：收到 3 字节，应为 9 字节"},
+      {"分块断了", 测试::照发("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n"), "分块正文不完整"},
+      {"超过字节数限制", 测试::照发("HTTP/1.1 200 OK\r\n\r\n" + std::string(5000, 'x')), "响应超过字节数限制"},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(std::string(例.说明));
+    { std::ofstream(路径("旧")) << "旧的内容"; }
+    造答服务器 服务器(例.答);
+    std::string 结果;
+    const std::string 消息 = 失败消息([&] {
+      结果 = std::to_string(
+          下载到文件(串(服务器.网址()), 串(路径("旧")), 测试超时毫秒, {.最多字节数 = 4000}, {}).状态码);
+    });
+    EXPECT_EQ(消息 == "没有失败" ? 结果 : 消息, 例.消息);
+    EXPECT_EQ(读出(路径("旧")), "旧的内容");
+    EXPECT_EQ(条目们(), (std::vector<std::string>{"旧"}));
+  }
 }
 
 TEST_F(下载, 失败时说出原因而连不上时不建文件) {
   造答服务器 服务器(测试::照发("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"));
   EXPECT_EQ(失败消息([&] { (void)下载到文件(串(服务器.网址()), 串(路径("半截")), 测试超时毫秒); }),
             "响应正文不完整：收到 3 字节，应为 9 字节");
-  EXPECT_EQ(读出(路径("半截")), "abc");  // 已写的留着
+  EXPECT_FALSE(std::filesystem::exists(路径("半截")));  // 收到的一半不留
 
   const std::string 没有的文件夹 = 路径("没有/x");
   EXPECT_EQ(失败消息([&] { (void)下载到文件(串(服务器.网址()), 串(没有的文件夹), 测试超时毫秒); }),
