@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "运行时支持库/原生/内部/子进程.hpp"
 #include "运行时支持库/原生/字节文字.hpp"
 #include "运行时支持库/原生/控制台.hpp"
 #include "运行时支持库/原生/进程.hpp"
@@ -489,7 +490,7 @@ struct 经过 {
 // 子进程结束时可读的描述符：代收时是报告读端；否则在限时的运行里用 pidfd，拿不到就为 −1（改为定时查问）。
 int 打开退出通知(pid_t 进程号) {
 #ifdef SYS_pidfd_open
-  if (!运行时::细节::用pidfd) return -1;
+  if (!运行时::内部::用pidfd) return -1;
   const long 描述符 = ::syscall(SYS_pidfd_open, 进程号, 0);  // pidfd 天生执行时关闭
   return 描述符 < 0 ? -1 : static_cast<int>(描述符);
 #else

@@ -149,9 +149,4 @@ class 子进程收发 {
 // 到了时限、发过 SIGTERM 之后，再等这么久才发 SIGKILL。
 inline constexpr 整数 子进程宽限毫秒 = 200;
 
-namespace 细节 {
-// 测试用：为假时限时的运行不用 pidfd 等子进程结束，改为每隔 10 毫秒问一次（没有 pidfd 的老内核上就是这样）。
-inline bool 用pidfd = true;
-}  // namespace 细节
-
 }  // namespace 运行时

@@ -26,6 +26,7 @@
 #include "tests/描述符计数.hpp"
 #include "tests/标准库/操作系统/子进程测试图样.hpp"
 #include "tests/输出捕获.hpp"
+#include "运行时支持库/原生/内部/子进程.hpp"
 #include "运行时支持库/原生/子进程.hpp"
 
 using namespace 标准库::操作系统::子进程;
@@ -484,7 +485,7 @@ TEST(运行子进程, 各选项的结果与描述符) {
 
 TEST(运行子进程, 没有pidfd时限时的运行改为定时查问) {
   // 老内核没有 pidfd：到时限、宽限期与子进程早退都靠每隔一会儿问一次 waitpid。
-  运行时::细节::用pidfd = false;
+  运行时::内部::用pidfd = false;
   const 运行用例 用例[] = {
       {"时限到了", "sleep", 参({"5"}), {.时限毫秒 = 200}, 143, "", "", true},
       {"不理 SIGTERM：宽限后 SIGKILL", 壳, 壳命令("trap '' TERM; echo 起; sleep 5"), {.时限毫秒 = 200}, 137,
@@ -496,7 +497,7 @@ TEST(运行子进程, 没有pidfd时限时的运行改为定时查问) {
       {"收下时早退", 壳, 壳命令("echo 快"), {.时限毫秒 = 20000}, 0, "快\n", "", false, "", 0, 2000},
   };
   for (const auto& 例 : 用例) 检查(例);
-  运行时::细节::用pidfd = true;
+  运行时::内部::用pidfd = true;
 }
 
 TEST(运行子进程, 到了时限它起的进程一个不留) {
@@ -512,7 +513,7 @@ TEST(运行子进程, 到了时限它起的进程一个不留) {
   };
   // 三条等子进程结束的路：pidfd、定时查问（老内核），本进程忽略 SIGCHLD 时的代收中间进程。
   for (const char* 路 : {"pidfd", "定时查问", "代收"}) {
-    运行时::细节::用pidfd = std::string_view(路) != "定时查问";
+    运行时::内部::用pidfd = std::string_view(路) != "定时查问";
     auto 旧子处理 = std::signal(SIGCHLD, std::string_view(路) == "代收" ? SIG_IGN : SIG_DFL);
     for (const auto& 例 : 用例) {
       SCOPED_TRACE(std::string(路) + " " + 例.名);
@@ -527,7 +528,7 @@ TEST(运行子进程, 到了时限它起的进程一个不留) {
     }
     std::signal(SIGCHLD, 旧子处理);
   }
-  运行时::细节::用pidfd = true;
+  运行时::内部::用pidfd = true;
 }
 
 TEST(运行子进程, 有时限时自成一个进程组而可以留在本进程组) {
