@@ -12,7 +12,7 @@
 
 using namespace 网页服务器测试;
 
-TEST_F(网页服务器, 送一个GiB的文件时常驻内存的峰值只有几MiB) {
+TEST_P(网页服务器, 送一个GiB的文件时常驻内存的峰值只有几MiB) {
 #if defined(TOVRA_SANITIZE_BUILD)
   GTEST_SKIP() << "消毒器的影子内存与隔离区让常驻内存量不出服务器自己用了多少";
 #endif
@@ -45,3 +45,5 @@ TEST_F(网页服务器, 送一个GiB的文件时常驻内存的峰值只有几Mi
   EXPECT_EQ(取("HEAD", "/1g.bin"), 期望头);
   EXPECT_LT(测试工具::状态千字节("VmHWM", 服务器_.进程号()) * 1024, 上限);
 }
+
+对每个服务器(网页服务器);

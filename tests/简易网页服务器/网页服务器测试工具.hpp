@@ -44,6 +44,30 @@ using namespace std::string_literals;
 
 inline const std::string 服务器程序 = std::string(TOVRA_BUILD_DIR) + "/tovra_简易网页服务器";
 
+// 端到端的测试对每个服务器程序都跑一遍：同一个请求，两个服务器送出的字节要相同。
+struct 被测程序 {
+  std::string 名;      // 程序名，用法一行里写的就是它
+  std::string 路径;
+  std::string 参数名;  // 测试名里的后缀（GoogleTest 只认阿斯基字母与数字）
+  bool 一次一个;       // 一次只服务一个连接：别的连接在监听队列里等它
+};
+inline void PrintTo(const 被测程序& 程序, std::ostream* 出) { *出 << 程序.名; }
+inline std::vector<被测程序> 被测程序们() {
+  return {{"tovra_简易网页服务器", 服务器程序, "simple", true}};
+}
+// 在一个 …测试.cpp 的末尾写 对每个服务器(套件)：套件里的 TEST_P 对每个服务器程序各跑一遍。
+#define 对每个服务器(套件)                                                        \
+  INSTANTIATE_TEST_SUITE_P(, 套件, testing::ValuesIn(网页服务器测试::被测程序们()), \
+                           [](const testing::TestParamInfo<网页服务器测试::被测程序>& 信息) { \
+                             return 信息.param.参数名;                            \
+                           })
+
+// 只挑一个服务器程序的测试套件（命令行、工作目录这些不要夹具文件夹的）。
+class 各服务器 : public testing::TestWithParam<被测程序> {
+ protected:
+  const 被测程序& 程序() const { return GetParam(); }
+};
+
 inline void 写文件(const fs::path& 路径, std::string_view 内容) {
   fs::create_directories(路径.parent_path());
   std::ofstream 出(路径, std::ios::binary);
@@ -137,10 +161,10 @@ class 服务器进程 {
  public:
   // 在 目录 里以 参数 启动，等到两行启动信息（或进程结束）。准备 同 启动子进程。
   bool 启动(const fs::path& 目录, const std::vector<std::string>& 参数, const fs::path& 输出夹,
-            const std::function<bool()>& 准备 = {}) {
+            const std::function<bool()>& 准备 = {}, const std::string& 程序 = 服务器程序) {
     输出_ = 输出夹 / "标准输出";
     错误_ = 输出夹 / "标准错误";
-    号_ = 启动子进程(目录, 参数, 输出_, 错误_, 准备);
+    号_ = 启动子进程(目录, 参数, 输出_, 错误_, 准备, 程序);
     for (int 次 = 0; 次 < 1000; ++次) {
       std::string 出 = 标准输出();
       if (std::count(出.begin(), 出.end(), '\n') >= 2) return true;
@@ -176,7 +200,7 @@ class 服务器进程 {
 
 // ——— 对着一个服务中的文件夹 ———
 
-class 网页服务器 : public testing::Test {
+class 网页服务器 : public 各服务器 {
  protected:
   void SetUp() override {
     夹_ = 新临时文件夹();
@@ -194,7 +218,7 @@ class 网页服务器 : public testing::Test {
     ASSERT_EQ(::mkfifo((根_ / "pipe").c_str(), 0644), 0);
     for (int 次 = 0; 次 < 5; ++次) {  // 空闲端口偶尔会在启动前被别人拿走
       端口_ = 空闲端口();
-      if (服务器_.启动(根_, {"--本机", std::to_string(端口_)}, 夹_)) return;
+      if (服务器_.启动(根_, {"--本机", std::to_string(端口_)}, 夹_, {}, 程序().路径)) return;
     }
     FAIL() << "服务器没能启动：" << 服务器_.标准错误();
   }
