@@ -30,7 +30,7 @@ void 一万个等待项时的一步调度(benchmark::State& 状态) {
   int 闲[2], 忙[2];
   ::socketpair(AF_UNIX, SOCK_STREAM, 0, 闲);
   ::socketpair(AF_UNIX, SOCK_STREAM, 0, 忙);
-  (void)::write(忙[1], "x", 1);  // 一直可读
+  if (::write(忙[1], "x", 1) != 1) 状态.SkipWithError("写不进套接字对");  // 一直可读
   std::vector<int> 副本;
   for (int 个 = 1; 个 < 项数; ++个) {
     const int 描述符 = ::dup(闲[0]);

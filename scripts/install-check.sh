@@ -11,7 +11,7 @@ repo=$PWD
 dir=${1:-build}
 case $dir in /*) ;; *) dir=$repo/$dir ;; esac
 [ -f "$dir/CMakeCache.txt" ] || { echo "没有构建好的目录：$dir（先跑 scripts/build.sh）" >&2; exit 1; }
-bash scripts/deps.sh pkg-config file curl
+bash scripts/deps.sh pkg-config file curl lintian
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$dir/CMakeCache.txt")
 [ -n "$libdir" ] || libdir=lib
 
@@ -138,14 +138,23 @@ tutorial() { # 名目 前缀 服务器程序
 server_deb=$(ls "$tmp"/pkg/tovra_*.deb)
 dev_deb=$(ls "$tmp"/pkg/tovra-dev_*.deb)
 for deb in "$server_deb" "$dev_deb"; do dpkg-deb -x "$deb" "$tmp/unpacked"; done
-for f in usr/bin/tovra_简易网页服务器 usr/share/doc/tovra/copyright usr/share/doc/tovra-dev/copyright \
+for f in usr/bin/tovra_简易网页服务器 usr/bin/tovra-simple-http-server usr/share/doc/tovra/copyright \
+  usr/share/doc/tovra/changelog.gz usr/share/doc/tovra-dev/copyright usr/share/doc/tovra-dev/changelog.gz \
+  usr/share/man/man1/tovra_简易网页服务器.1.gz usr/share/man/man1/tovra-simple-http-server.1.gz \
+  usr/share/lintian/overrides/tovra \
   "usr/$libdir/cmake/tovra/tovraConfig.cmake" "usr/$libdir/pkgconfig/tovra.pc" "usr/$libdir/libtovra_native.a" \
   usr/include/tovra/运行时支持库/原生/值.hpp; do
   [ -e "$tmp/unpacked/$f" ] || fail "Debian 包里没有 /$f"
 done
 file "$tmp/unpacked/usr/bin/tovra_简易网页服务器" | grep -q ', stripped' || fail "包里的服务器程序没有去掉符号"
+# lintian：错误、警告与提示（维护者、描述、变更记录、手册页、加固、静态库的调试信息……）一条也不许有；
+# 非阿斯基的程序名由包里的说明（usr/share/lintian/overrides/tovra）盖过，说明写着为什么
+LANG=C.UTF-8 lintian --display-info --fail-on error,warning,info "$server_deb" "$dev_deb" >"$tmp/lintian.out" 2>&1 ||
+  fail "lintian 报出了：$(grep -v '^running with root' "$tmp/lintian.out")"
+echo "lintian：两个包都没有错误、警告与提示"
 use_library "解开的 Debian 包" "$tmp/unpacked/usr"
 serve_one_file "解开的 Debian 包" "$tmp/unpacked/usr/bin/tovra_简易网页服务器"
+serve_one_file "解开的 Debian 包里阿斯基的名字" "$tmp/unpacked/usr/bin/tovra-simple-http-server"
 tutorial "装到临时前缀" "$tmp/prefix" "$tmp/prefix/bin/tovra_简易网页服务器"
 
 # 真装一遍。要 root；系统里本来就装着 tovra 时不碰它。几个检查同时跑时一个一个来。
@@ -174,6 +183,8 @@ with_dpkg dpkg -i "$server_deb" "$dev_deb" || fail "dpkg -i 失败"
 [ "$(command -v tovra_简易网页服务器)" = /usr/bin/tovra_简易网页服务器 ] ||
   fail "装好之后 PATH 上找不到 /usr/bin/tovra_简易网页服务器"
 serve_one_file "dpkg -i 装好的包" tovra_简易网页服务器
+serve_one_file "dpkg -i 装好的包，阿斯基的名字" tovra-simple-http-server
+LANG=C.UTF-8 man -w tovra-simple-http-server >/dev/null 2>&1 || fail "装好之后 man 找不到 tovra-simple-http-server 的手册页"
 use_library "dpkg -i 装好的包" ""
 tutorial "dpkg -i 装好的包" "" tovra_简易网页服务器
 with_dpkg dpkg -r tovra-dev tovra || fail "dpkg -r 失败"
