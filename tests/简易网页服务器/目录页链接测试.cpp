@@ -72,7 +72,7 @@ std::pair<std::string, std::string> 拆答复(const std::string& 答复) {
 
 }  // namespace
 
-TEST_F(网页服务器, 怪名字的每个链接照浏览器的规矩取回它自己的条目) {
+TEST_P(网页服务器, 怪名字的每个链接照浏览器的规矩取回它自己的条目) {
   const fs::path 夹 = 根_ / "怪名";
   // 名字 → 内容
   const std::map<std::string, std::string> 文件 = {
@@ -116,3 +116,5 @@ TEST_F(网页服务器, 怪名字的每个链接照浏览器的规矩取回它�
   }
   EXPECT_EQ(链接数, 文件.size() + 被拒.size() + 2);
 }
+
+对每个服务器(网页服务器);
