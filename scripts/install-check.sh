@@ -34,6 +34,33 @@ fail() { echo "安装检查失败：$*" >&2; exit 1; }
 printf '你好，世界\n' >"$tmp/输入.txt"
 expected=$'内容：你好，库\n\n字符数：6\n监听：成功'
 
+# 照使用者的写法用 pkg-config 编一个程序：g++ -o 程序 源文件 $(pkg-config --cflags --libs tovra)。前缀为空：系统里装好的包
+pc_build() { # 前缀 程序 源文件 [g++ 的别的参数…]
+  local prefix=$1 out=$2 src=$3
+  shift 3
+  # shellcheck disable=SC2046
+  g++ "$@" -o "$out" "$src" $(PKG_CONFIG_PATH="${prefix:+$prefix/$libdir/pkgconfig}" pkg-config --cflags --libs tovra)
+}
+
+# 文档 里 标题 那一节起第 n 个 ```语言 代码块的内容
+doc_block() { # 文档 标题的正则 语言 n
+  awk -v h="$2" -v fence="\`\`\`$3" -v n="$4" \
+    '$0 ~ h {f = 1} f && $0 == fence && ++k == n {c = 1; next} c && $0 == "```" {exit} c' "$1"
+}
+
+# 文档里的 CMakeLists.txt 原样放进一个新文件夹，旁边是它要的源文件，对着 前缀 配置、构建；答构建目录
+cmake_recipe() { # 名目 CMakeLists.txt 的内容 前缀 源文件…
+  local name=$1 lists=$2 prefix=$3 d
+  shift 3
+  d=$(mktemp -d "$tmp/recipe.XXXXXX")
+  printf '%s\n' "$lists" >"$d/CMakeLists.txt"
+  cp "$@" "$d/"
+  cmake -S "$d" -B "$d/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$d/configure.out" 2>&1 ||
+    fail "$name：照文档里的 CMakeLists.txt 配置失败：$(cat "$d/configure.out")"
+  cmake --build "$d/build" >"$d/build.out" 2>&1 || fail "$name：照文档里的 CMakeLists.txt 构建失败：$(cat "$d/build.out")"
+  echo "$d/build"
+}
+
 # 对着 前缀 构建并运行那个小程序：一次用 CMake 包，一次用 pkg-config。前缀为空：系统里装好的包
 use_library() { # 名目 前缀
   local name=$1 prefix=$2 out
@@ -44,10 +71,7 @@ use_library() { # 名目 前缀
   cmake --build "$tmp/user-build" >/dev/null || fail "$name：用 CMake 包构建失败"
   out=$("$tmp/user-build/use_tovra" "$tmp/输入.txt") || fail "$name：小程序以非零状态结束"
   [ "$out" = "$expected" ] || fail "$name：小程序的输出不对：$out"
-  # shellcheck disable=SC2046
-  g++ -o "$tmp/user-pc" "$tmp/user-src/用库.cpp" \
-    $(PKG_CONFIG_PATH="${prefix:+$prefix/$libdir/pkgconfig}" pkg-config --cflags --libs tovra) ||
-    fail "$name：用 pkg-config 构建失败"
+  pc_build "$prefix" "$tmp/user-pc" "$tmp/user-src/用库.cpp" || fail "$name：用 pkg-config 构建失败"
   out=$("$tmp/user-pc" "$tmp/输入.txt") || fail "$name：pkg-config 编出的小程序以非零状态结束"
   [ "$out" = "$expected" ] || fail "$name：pkg-config 编出的小程序输出不对：$out"
   echo "$name：CMake 包与 pkg-config 都能用"
@@ -92,10 +116,7 @@ tutorial() { # 名目 前缀 服务器程序
   local name=$1 prefix=$2 server=$3 b="$tmp/tutorial" out
   rm -rf "$b" && mkdir -p "$b"
   for src in "$repo"/docs/示例/*.cpp; do
-    # shellcheck disable=SC2046
-    g++ -O1 -o "$b/$(basename "$src" .cpp)" "$src" \
-      $(PKG_CONFIG_PATH="${prefix:+$prefix/$libdir/pkgconfig}" pkg-config --cflags --libs tovra) ||
-      fail "$name：入门的 $(basename "$src") 编不过"
+    pc_build "$prefix" "$b/$(basename "$src" .cpp)" "$src" -O1 || fail "$name：入门的 $(basename "$src") 编不过"
   done
   # 回声：系统挑端口，送一句，原样回来
   "$b/回声" 0 >"$b/回声.out" 2>&1 &
@@ -123,15 +144,35 @@ tutorial() { # 名目 前缀 服务器程序
   # 按键：不是终端时照样逐个读键；紧跟着 Esc 到的字节都算它的序列，所以序列之后停一下
   out=$({ printf 'a中\x1b[A'; sleep 0.3; printf 'qz'; } | "$b/按键")
   [ "$out" = $'61\r\ne4 b8 ad\r\n1b 5b 41\r' ] || fail "$name：入门的按键写出的是：$(printf '%s' "$out" | od -An -c)"
-  # README“五分钟用上库”里的那段程序
-  awk '/^## 五分钟用上库/{f=1} f&&/^```cpp$/{c=1;next} c&&/^```$/{exit} c' "$repo/README.md" >"$b/五分钟.cpp"
-  # shellcheck disable=SC2046
-  g++ -o "$b/五分钟" "$b/五分钟.cpp" $(PKG_CONFIG_PATH="${prefix:+$prefix/$libdir/pkgconfig}" pkg-config --cflags --libs tovra) ||
-    fail "$name：README 里五分钟的那段程序编不过"
+  # README“五分钟用上库”里的两段程序（应用初始化、自己的 main），用 pkg-config 编
   printf '你好，世界' >"$b/问候.txt"
-  out=$(cd "$b" && ./五分钟) || fail "$name：README 里五分钟的那段程序以非零状态结束"
-  [ "$out" = '你好，库' ] || fail "$name：README 里五分钟的那段程序写的是“$out”"
-  echo "$name：入门的四个程序与 README 里的那段都编得过、跑得对"
+  doc_block "$repo/README.md" '^## 五分钟用上库' cpp 1 >"$b/程序.cpp"
+  doc_block "$repo/README.md" '^## 五分钟用上库' cpp 2 >"$b/自己的main.cpp"
+  for prog in 程序 自己的main; do
+    pc_build "$prefix" "$b/$prog" "$b/$prog.cpp" || fail "$name：README 里五分钟的 $prog.cpp 编不过"
+    out=$(cd "$b" && "./$prog") || fail "$name：README 里五分钟的 $prog.cpp 以非零状态结束"
+    [ "$out" = '你好，库' ] || fail "$name：README 里五分钟的 $prog.cpp 写的是“$out”"
+  done
+  echo "$name：入门的四个程序与 README 里的两段都编得过、跑得对"
+}
+
+# 文档里的 CMakeLists.txt（带 cmake_minimum_required）原样照抄，对着装到 前缀 的库构建，程序照样跑
+cmake_recipes() { # 名目 前缀
+  local name=$1 prefix=$2 b="$tmp/tutorial" d out lists
+  lists=$(doc_block "$repo/README.md" '^## 五分钟用上库' cmake 1)
+  [ "$lists" = "$(doc_block "$repo/docs/库作为包.md" '^# 库作为包' cmake 1)" ] ||
+    fail "库作为包页上的 CMakeLists.txt 与 README 的不同"
+  d=$(cmake_recipe "$name：README" "$lists" "$prefix" "$b/程序.cpp")
+  out=$(cd "$b" && "$d/你好") || fail "$name：照 README 的 CMakeLists.txt 构建的程序以非零状态结束"
+  [ "$out" = '你好，库' ] || fail "$name：照 README 的 CMakeLists.txt 构建的程序写的是“$out”"
+  d=$(cmake_recipe "$name：入门" "$(doc_block "$repo/docs/入门.md" '^# 入门' cmake 1)" "$prefix" "$repo/docs/示例/回声.cpp")
+  [ -x "$d/回声" ] || fail "$name：照入门页的 CMakeLists.txt 没有做出 回声"
+  # 库作为包页上自己写 main 的那段
+  doc_block "$repo/docs/库作为包.md" '^# 库作为包' cpp 1 >"$b/包页的main.cpp"
+  pc_build "$prefix" "$b/包页的main" "$b/包页的main.cpp" || fail "$name：库作为包页上自己写 main 的程序编不过"
+  out=$("$b/包页的main" | head -1) || true
+  [ "$out" = '你好，库' ] || fail "$name：库作为包页上自己写 main 的程序写的是“$out”"
+  echo "$name：README、入门与库作为包页上的 CMakeLists.txt 与程序照抄都构建得出、跑得对"
 }
 
 (cd "$dir" && cpack -G DEB -B "$tmp/pkg" >/dev/null) || fail "cpack -G DEB 失败"
@@ -156,6 +197,7 @@ use_library "解开的 Debian 包" "$tmp/unpacked/usr"
 serve_one_file "解开的 Debian 包" "$tmp/unpacked/usr/bin/tovra_简易网页服务器"
 serve_one_file "解开的 Debian 包里阿斯基的名字" "$tmp/unpacked/usr/bin/tovra-simple-http-server"
 tutorial "装到临时前缀" "$tmp/prefix" "$tmp/prefix/bin/tovra_简易网页服务器"
+cmake_recipes "装到临时前缀" "$tmp/prefix"
 
 # 真装一遍。要 root；系统里本来就装着 tovra 时不碰它。几个检查同时跑时一个一个来。
 if [ "$(id -u)" -ne 0 ]; then

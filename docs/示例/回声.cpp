@@ -7,7 +7,6 @@
 #include "标准库/网络/异步传输控制协议.hpp"
 #include "标准库/网络/传输控制协议.hpp"
 #include "标准库/输入输出/笔.hpp"
-#include "运行时支持库/原生/程序入口.hpp"
 
 namespace 异步 = 标准库::控制::异步;
 namespace 网 = 标准库::网络::传输控制协议;

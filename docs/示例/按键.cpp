@@ -5,7 +5,6 @@
 
 #include "标准库/数据结构/整数操作.hpp"
 #include "标准库/输入输出/笔.hpp"
-#include "运行时支持库/原生/程序入口.hpp"
 
 namespace 笔 = 标准库::输入输出::笔;
 

@@ -6,7 +6,6 @@
 #include "标准库/操作系统/子进程.hpp"
 #include "标准库/操作系统/进程.hpp"
 #include "标准库/输入输出/笔.hpp"
-#include "运行时支持库/原生/程序入口.hpp"
 
 namespace 子进程 = 标准库::操作系统::子进程;
 namespace 笔 = 标准库::输入输出::笔;
