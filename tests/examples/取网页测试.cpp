@@ -58,7 +58,7 @@ TEST(取网页, 失败时一行原因而参数不对时写用法) {
     SCOPED_TRACE(参数.size());
     const 运行结果 用法 = 跑(参数);
     EXPECT_EQ(用法.状态, 2);
-    EXPECT_EQ(用法.错误, "用法：取网页 [--时限 毫秒] [--字节上限 字节数] 网址 [正文]\n");
+    EXPECT_EQ(用法.错误, "用法：取网页 [--时限 毫秒] [--字节上限 字节数] [--重定向 次数] 网址 [正文]\n");
   }
   for (const auto& 参数 : {std::vector<std::string>{"--时限", "x", "http://h/"},
                            std::vector<std::string>{"--字节上限", "-1", "http://h/"},
@@ -78,6 +78,20 @@ TEST(取网页, 头里的控制字节转义而正文原样) {
   EXPECT_EQ(结果.输出,
             "200 \\x1b[2J清屏\nX-Title: \\x1b]0;标题\\x07\nX\\x1b[31m: a\\x09b\\xc2\\x9bc\\xff 正常\n"
             "Content-Length: 5\n\n\x1b[0m!");
+}
+
+// 给了 --重定向 才跟着走，写出的是最终的答复。
+TEST(取网页, 要了才跟随重定向) {
+  测试::造答服务器 服务器([](int 连接, const std::string& 请求, int) {
+    测试::全送(连接, 请求.starts_with("GET /a ") ? "HTTP/1.1 302 Found\r\nLocation: /b\r\nContent-Length: 0\r\n\r\n"
+                                                 : "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    return true;
+  });
+  const 运行结果 不跟 = 跑({服务器.网址("/a")});
+  EXPECT_EQ(不跟.输出, "302 Found\nLocation: /b\nContent-Length: 0\n\n");
+  const 运行结果 跟了 = 跑({"--重定向", "1", 服务器.网址("/a")});
+  EXPECT_EQ(跟了.状态, 0) << 跟了.错误;
+  EXPECT_EQ(跟了.输出, "200 OK\nContent-Length: 2\n\nok");
 }
 
 // 总时间与字节数的限制：一秒一个字节的服务器与没完没了的正文都在限制处结束。

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <map>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -800,6 +802,121 @@ struct 内部限制 {
   return {超时毫秒数, 限制.最长毫秒数, 限制.最多字节数};
 }
 
+// ——— 重定向：Location 相对于当前的网址解出去向 ———
+
+bool 是重定向(整数 状态码) {
+  return 状态码 == 301 || 状态码 == 302 || 状态码 == 303 || 状态码 == 307 || 状态码 == 308;
+}
+
+// 路径里的 "." 与 ".." 段照规矩消掉："/a/b/../c" 成 "/a/c"，"/a/./" 成 "/a/"，越过根的 ".." 不算。
+std::string 消掉点段(std::string_view 路径) {
+  std::string 出;
+  while (!路径.empty()) {
+    if (路径.starts_with("../")) 路径.remove_prefix(3);
+    else if (路径.starts_with("./")) 路径.remove_prefix(2);
+    else if (路径.starts_with("/./")) 路径.remove_prefix(2);
+    else if (路径 == "/.") 路径 = "/";
+    else if (路径.starts_with("/../") || 路径 == "/..") {
+      路径 = 路径.size() == 3 ? std::string_view("/") : 路径.substr(3);
+      const std::size_t 斜线 = 出.rfind('/');
+      出.erase(斜线 == std::string::npos ? 0 : 斜线);
+    } else if (路径 == "." || 路径 == "..") {
+      路径 = {};
+    } else {
+      const std::size_t 下一个 = 路径.find('/', 1);
+      出 += 路径.substr(0, 下一个);
+      路径 = 下一个 == std::string_view::npos ? std::string_view() : 路径.substr(下一个);
+    }
+  }
+  return 出;
+}
+
+// 目标的路径部分（查询与片段之前）消掉点段，其余照旧。
+std::string 规整目标(std::string_view 目标) {
+  const std::size_t 止 = std::min(目标.find('?'), 目标.find('#'));
+  const std::string_view 路径 = 目标.substr(0, 止);
+  std::string 出 = 消掉点段(路径);
+  if (出.empty() || 出.front() != '/') 出.insert(出.begin(), '/');
+  if (止 != std::string_view::npos) 出 += 目标.substr(止);
+  return 出;
+}
+
+// Location 相对于 基 指的 http:// 网址；指向别的协议（https: 之类）或是空的时为空，不跟随。
+std::optional<字符串> 重定向去向(const 网址信息& 基, std::string_view 位置) {
+  位置 = 去两头空白(位置);
+  if (位置.empty()) return std::nullopt;
+  // 协议名：字母开头，字母、数字、"+"、"-"、"." 组成，后面是冒号
+  std::size_t 名长 = 0;
+  auto 协议字 = [](char 字) {
+    return (字 >= 'a' && 字 <= 'z') || (字 >= 'A' && 字 <= 'Z') || (字 >= '0' && 字 <= '9') || 字 == '+' ||
+           字 == '-' || 字 == '.';
+  };
+  while (名长 < 位置.size() && 协议字(位置[名长])) ++名长;
+  const bool 有协议 = 名长 > 0 && 名长 < 位置.size() && 位置[名长] == ':' &&
+                      !(位置[0] >= '0' && 位置[0] <= '9') && 位置[0] != '+' && 位置[0] != '-' && 位置[0] != '.';
+  if (有协议) {
+    if (!同名(位置.substr(0, 名长), "http") || !位置.substr(名长 + 1).starts_with("//")) return std::nullopt;
+    位置.remove_prefix(名长 + 1);
+  }
+  if (位置.starts_with("//")) {  // 带主机：目标照规矩整理
+    const 网址信息 址 = 解析明文网址(字节文字::连成({"http:", 位置}));
+    return 字节文字::连成({"http://", 主机标头值(址.主机, 址.端口).视图(), 规整目标(址.目标.视图())});
+  }
+  const std::string_view 基目标 = 基.目标.视图();
+  const std::string_view 基路径 = 基目标.substr(0, std::min(基目标.find('?'), 基目标.find('#')));
+  std::string 目标;
+  if (位置.front() == '/') 目标 = 规整目标(位置);
+  else if (位置.front() == '?') 目标 = std::string(基路径) + std::string(位置);
+  else if (位置.front() == '#') 目标 = std::string(基目标.substr(0, 基目标.find('#'))) + std::string(位置);
+  else 目标 = 规整目标(std::string(基路径.substr(0, 基路径.rfind('/') + 1)) + std::string(位置));
+  return 字节文字::连成({"http://", 主机标头值(基.主机, 基.端口).视图(), 目标});
+}
+
+// 换了主机或端口：凭据与 Cookie 只属于原来那台。
+列<标头> 去掉凭据(const 列<标头>& 标头们) {
+  std::vector<标头> 留下;
+  for (const 标头& 一个 : 标头们) {
+    const std::string_view 名 = 一个.名称.视图();
+    if (!同名(名, "Authorization") && !同名(名, "Proxy-Authorization") && !同名(名, "Cookie")) 留下.push_back(一个);
+  }
+  return 列<标头>::从向量(std::move(留下));
+}
+
+bool 同一台(const 网址信息& 甲, const 网址信息& 乙) {
+  return 甲.端口 == 乙.端口 && 同名(甲.主机.视图(), 乙.主机.视图());
+}
+
+// 看最终答复之前的各个答复：要跟随的重定向的正文丢掉，别的原样交给真的去处。
+class 重定向筛 final : public 正文去处 {
+ public:
+  重定向筛(正文去处& 去处, const 网址信息& 址, 整数 最多次数, 整数 已跟次数)
+      : 去处_(去处), 址_(址), 最多_(最多次数), 已跟_(已跟次数) {}
+  void 开始(const 响应& 头, 整数 应有字节数) override {
+    if (最多_ > 0 && 是重定向(头.状态码)) {
+      for (const 标头& 一个 : 头.标头们) {
+        if (!同名(一个.名称.视图(), "Location")) continue;
+        去向_ = 重定向去向(址_, 一个.值.视图());
+        break;
+      }
+      if (去向_ && 已跟_ >= 最多_)
+        中止为(连({"重定向超过 ", 数据结构::整数操作::表示(最多_), " 次"}));
+    }
+    if (!去向_) 去处_.开始(头, 应有字节数);
+  }
+  void 收下(std::string_view 段) override {
+    if (!去向_) 去处_.收下(段);
+  }
+  // 要跟随时是去向。
+  const std::optional<字符串>& 去向() const { return 去向_; }
+
+ private:
+  正文去处& 去处_;
+  const 网址信息& 址_;
+  整数 最多_;
+  整数 已跟_;
+  std::optional<字符串> 去向_;
+};
+
 // 端口文字须全是 ASCII 数字；否则与超出范围一样为 0。
 整数 端口值(std::string_view 文字) {
   if (文字.empty()) return 0;
@@ -818,6 +935,175 @@ struct 内部限制 {
 }
 
 }  // namespace
+
+// ——— 会话的连接池 ———
+
+class 细节::连接池 {
+ public:
+  explicit 连接池(会话设置 设置) : 设置_(设置) {}
+  连接池(const 连接池&) = delete;
+  连接池& operator=(const 连接池&) = delete;
+  ~连接池() { 全关(); }
+
+  // 一条能用的空闲连接，没有时为 −1。用之前先看：空闲太久的、对端已关的（或送来了不该有的字节）关掉。
+  传输连接 取空闲(const 网址信息& 址) {
+    关掉过期的();
+    const auto 处 = 各主机_.find(键(址));
+    if (处 == 各主机_.end()) return -1;
+    auto& 这台 = 处->second;
+    while (!这台.empty()) {
+      const 传输连接 连接 = 这台.back().号;  // 最近放回的最不会被对端关掉
+      这台.pop_back();
+      const auto 看 = 网::等待可读(连接, 0);
+      if (看.情况() == 操作结果情况::操作成功 && 看.值() == 0) return 连接;
+      (void)网::关闭(连接);
+    }
+    return -1;
+  }
+
+  void 放回(const 网址信息& 址, 传输连接 连接) {
+    if (设置_.每主机最多空闲连接数 <= 0) {
+      (void)网::关闭(连接);
+      return;
+    }
+    auto& 这台 = 各主机_[键(址)];
+    if (static_cast<整数>(这台.size()) >= 设置_.每主机最多空闲连接数) {
+      (void)网::关闭(这台.front().号);
+      这台.erase(这台.begin());
+    }
+    这台.push_back({连接, 此刻()});
+  }
+
+  整数 空闲数() const {
+    整数 数 = 0;
+    for (const auto& [键, 这台] : 各主机_) 数 += static_cast<整数>(这台.size());
+    return 数;
+  }
+
+  void 全关() {
+    for (auto& [键, 这台] : 各主机_)
+      for (const 空闲& 一个 : 这台) (void)网::关闭(一个.号);
+    各主机_.clear();
+  }
+
+ private:
+  struct 空闲 {
+    传输连接 号;
+    整数 放回毫秒;
+  };
+  static 整数 此刻() { return 操作系统::进程::单调毫秒数(); }
+  static std::pair<std::string, 整数> 键(const 网址信息& 址) { return {std::string(址.主机.视图()), 址.端口}; }
+
+  void 关掉过期的() {
+    const 整数 界 = 此刻() - 设置_.空闲上限.count();
+    for (auto 处 = 各主机_.begin(); 处 != 各主机_.end();) {
+      auto& 这台 = 处->second;
+      while (!这台.empty() && 这台.front().放回毫秒 <= 界) {
+        (void)网::关闭(这台.front().号);
+        这台.erase(这台.begin());
+      }
+      处 = 这台.empty() ? 各主机_.erase(处) : std::next(处);
+    }
+  }
+
+  会话设置 设置_;
+  std::map<std::pair<std::string, 整数>, std::vector<空闲>> 各主机_;
+};
+
+namespace {
+
+// 会话上的一次交换：有空闲的连接就用，没有就连一条；说 Connection: keep-alive；答复之后连接能接着用就放回。
+// 重用的连接上一个字节也没收到就断了：GET 与 HEAD 在一条新连接上再试一次。已收 加上收到的字节数。
+响应 池交换(细节::连接池& 池, const 字符串& 方法, const 网址信息& 址, const 列<标头>& 标头们, const 字符串& 正文,
+            const 时限& 限, 整数 最多字节数, 正文去处& 去处, 整数& 已收) {
+  const 字符串 请求 = 编制请求于(方法, 址.主机, 址.端口, 址.目标, 标头们, 正文, "keep-alive");
+  const bool 可重试 = 方法.视图() == "GET" || 方法.视图() == "HEAD";
+  for (bool 头一次 = true;; 头一次 = false) {
+    const 传输连接 空闲的 = 头一次 ? 池.取空闲(址) : -1;
+    const bool 重用 = 空闲的 >= 0;
+    连接守卫 守(重用 ? 空闲的 : 连上(址.主机, 址.端口, 限));
+    交换痕迹 痕迹;
+    bool 可复用 = false;
+    std::optional<响应> 答 = 语言核心::异常::尝试运行(
+        [&]() -> std::optional<响应> {
+          return 内存不够也是事故([&] {
+            写全(守.号(), 请求, 限, &痕迹);
+            连接源 源(守.号(), 限, 最多字节数, &痕迹);
+            答复读法 读法(方法, 去处, true);
+            读完(读法, 源);
+            可复用 = 读法.可复用吗() && 源.窗口().empty();
+            return std::optional<响应>(读法.头());
+          });
+        },
+        [&](const 字符串& 消息) -> std::optional<响应> {
+          已收 += 痕迹.已收;
+          if (重用 && 可重试 && 痕迹.断开 && 痕迹.已收 == 0) return std::nullopt;  // 闲着时被关了：换新的再试
+          中止为(消息);
+        });
+    if (!答) continue;
+    已收 += 痕迹.已收;
+    if (可复用) 池.放回(址, 守.交出());
+    return std::move(*答);
+  }
+}
+
+// 会话上的一个请求，跟着重定向走到最终的答复。
+最终响应 跟着请求(细节::连接池& 池, 字符串 方法, 字符串 网址, 列<标头> 标头们, 字符串 正文, const 请求选项& 选项,
+                  正文去处& 去处) {
+  const 时限 限(选项.每次等待.count() < 0 ? -1 : 选项.每次等待.count(), 选项.总时间.count());
+  整数 已收 = 0;
+  网址信息 址 = 解析明文网址(网址);
+  for (整数 已跟 = 0;; ++已跟) {
+    const 整数 剩下字节 = 选项.最多字节数 > 0 ? 选项.最多字节数 - 已收 : 0;
+    重定向筛 筛(去处, 址, 选项.最多重定向次数, 已跟);
+    响应 答 = 池交换(池, 方法, 址, 标头们, 正文, 限, 剩下字节, 筛, 已收);
+    if (!筛.去向()) return {std::move(答), 网址};
+    网址 = *筛.去向();
+    网址信息 新址 = 解析明文网址(网址);
+    if (!同一台(址, 新址)) 标头们 = 去掉凭据(标头们);
+    址 = std::move(新址);
+    if (答.状态码 == 303) {  // 去看另一个资源：不再带正文
+      if (方法.视图() != "HEAD") 方法 = "GET";
+      正文 = 字符串();
+    }
+  }
+}
+
+}  // namespace
+
+会话::会话(会话设置 设置) : 池_(std::make_unique<细节::连接池>(设置)) {}
+会话::~会话() = default;
+会话::会话(会话&&) noexcept = default;
+会话& 会话::operator=(会话&&) noexcept = default;
+
+最终响应 会话::请求(const 字符串& 方法, const 字符串& 网址, const 列<标头>& 标头们, const 字符串& 正文,
+                    const 请求选项& 选项) {
+  收集去处 收集;
+  最终响应 答 = 跟着请求(*池_, 方法, 网址, 标头们, 正文, 选项, 收集);
+  答.正文 = std::move(收集).成字符串();
+  return 答;
+}
+
+最终响应 会话::获取(const 字符串& 网址, const 请求选项& 选项) { return 请求("GET", 网址, {}, "", 选项); }
+
+最终响应 会话::逐段请求(const 字符串& 方法, const 字符串& 网址, const 列<标头>& 标头们, const 字符串& 正文,
+                        const std::function<void(std::string_view)>& 每段, const 请求选项& 选项) {
+  回调去处 去处(每段);
+  return 跟着请求(*池_, 方法, 网址, 标头们, 正文, 选项, 去处);
+}
+
+最终响应 会话::下载到文件(const 字符串& 网址, const 字符串& 路径, const 请求选项& 选项, const 下载进度& 进度) {
+  文件去处 去处(路径, 进度);
+  最终响应 答 = 跟着请求(*池_, "GET", 网址, {}, "", 选项, 去处);
+  去处.结束();
+  return 答;
+}
+
+整数 会话::空闲连接数() const { return 池_ ? 池_->空闲数() : 0; }
+
+void 会话::关闭空闲连接() {
+  if (池_) 池_->全关();
+}
 
 void 初始化() {}
 

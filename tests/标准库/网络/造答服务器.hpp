@@ -1,6 +1,7 @@
 // 测试用的小服务器：在 127.0.0.1 的空闲端口上听，在自己的线程里一次一个连接，读完请求
 // （头和 Content-Length 说的正文）后照给定的答法答复，再关闭连接。答法可以故意答错、分段慢慢发、
-// 一声不吭或者发一半就复位，好让客户端走到各条失败的路上。
+// 一声不吭或者发一半就复位，好让客户端走到各条失败的路上。长连的答法答完一个请求后说要不要在同一个
+// 连接上等下一个，好数客户端用了几条连接。
 #pragma once
 
 #include <arpa/inet.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/工具/回环.hpp"
@@ -45,19 +47,20 @@ class 造答服务器 {
  public:
   // 答法拿到连接和收到的整个请求；连接在它返回后关闭。
   using 答法 = std::function<void(int 连接, const std::string& 请求)>;
+  // 长连的答法还拿到这是连接上的第几个请求（从 0 起）；答真时在同一个连接上读下一个请求，
+  // 答假（或客户端关了连接）时关闭它。
+  using 长连答法 = std::function<bool(int 连接, const std::string& 请求, int 第几个)>;
 
-  explicit 造答服务器(答法 答) : 答_(std::move(答)) {
-    听_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in 址{};
-    址.sin_family = AF_INET;
-    址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    起来(reinterpret_cast<sockaddr*>(&址), sizeof 址);
-    端口_ = ntohs(址.sin_port);
-    线程_ = std::thread([this] { 跑(); });
+  explicit 造答服务器(答法 答)
+      : 长连答_(只答一个(std::move(答))) {
+    开始听();
   }
+  explicit 造答服务器(长连答法 答) : 长连答_(std::move(答)) { 开始听(); }
+
   // 在 ::1 上听；本机没有 IPv6 回环时抛出 std::runtime_error（测试就跳过）。
   struct 用IPv6 {};
-  造答服务器(答法 答, 用IPv6) : 答_(std::move(答)) {
+  造答服务器(答法 答, 用IPv6)
+      : 长连答_(只答一个(std::move(答))) {
     听_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in6 址{};
     址.sin6_family = AF_INET6;
@@ -80,7 +83,7 @@ class 造答服务器 {
   // 到现在为止接受的连接数。
   std::size_t 连接数() const {
     std::lock_guard 锁(锁_);
-    return 请求们_.size();
+    return 连接数_;
   }
   std::string 网址(std::string_view 目标 = "/") const {
     return "http://127.0.0.1:" + std::to_string(端口_) + std::string(目标);
@@ -92,6 +95,23 @@ class 造答服务器 {
   }
 
  private:
+  static 长连答法 只答一个(答法 答) {
+    return [答 = std::move(答)](int 连接, const std::string& 请求, int) {
+      答(连接, 请求);
+      return false;
+    };
+  }
+
+  void 开始听() {
+    听_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in 址{};
+    址.sin_family = AF_INET;
+    址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    起来(reinterpret_cast<sockaddr*>(&址), sizeof 址);
+    端口_ = ntohs(址.sin_port);
+    线程_ = std::thread([this] { 跑(); });
+  }
+
   void 起来(sockaddr* 址, socklen_t 长) {
     if (听_ < 0 || ::bind(听_, 址, 长) != 0 || ::listen(听_, 128) != 0 ||
         ::getsockname(听_, 址, &长) != 0 || ::pipe2(停_, O_CLOEXEC) != 0) {
@@ -107,37 +127,48 @@ class 造答服务器 {
       if (各[1].revents) return;
       const int 连接 = ::accept4(听_, nullptr, nullptr, SOCK_CLOEXEC);
       if (连接 < 0) continue;
-      const std::string 请求 = 读请求(连接);
       {
         std::lock_guard 锁(锁_);
-        请求们_.push_back(请求);
+        ++连接数_;
       }
-      答_(连接, 请求);
+      std::string 已有;
+      for (int 第 = 0;; ++第) {
+        const std::string 请求 = 读请求(连接, 已有);
+        if (第 > 0 && 请求.empty()) break;  // 客户端关了，或不再发
+        {
+          std::lock_guard 锁(锁_);
+          请求们_.push_back(请求);
+        }
+        if (!长连答_(连接, 请求, 第)) break;
+      }
       ::close(连接);
     }
   }
 
-  // 读到头的结束，再读 Content-Length 说的那么多正文；对端先关了就到此为止。
-  static std::string 读请求(int 连接) {
-    std::string 已有;
+  // 读到头的结束，再读 Content-Length 说的那么多正文；对端先关了就到此为止。已有 里是先前多收的，
+  // 这个请求之后多收的留在那里给下一个。
+  static std::string 读请求(int 连接, std::string& 已有) {
     std::size_t 头尾;
     while ((头尾 = 已有.find("\r\n\r\n")) == std::string::npos)
-      if (!收一次(连接, 已有)) return 已有;
+      if (!收一次(连接, 已有)) return std::exchange(已有, {});
     std::size_t 正文长 = 0;
     const std::size_t 处 = 已有.find("\r\nContent-Length: ");
     if (处 != std::string::npos && 处 < 头尾)
       正文长 = std::strtoull(已有.c_str() + 处 + 18, nullptr, 10);
     while (已有.size() < 头尾 + 4 + 正文长)
-      if (!收一次(连接, 已有)) break;
-    return 已有;
+      if (!收一次(连接, 已有)) return std::exchange(已有, {});
+    std::string 请求 = 已有.substr(0, 头尾 + 4 + 正文长);
+    已有.erase(0, 请求.size());
+    return 请求;
   }
 
-  答法 答_;
+  长连答法 长连答_;
   int 听_ = -1;
   int 停_[2] = {-1, -1};
   int 端口_ = 0;
   mutable std::mutex 锁_;
   std::vector<std::string> 请求们_;
+  std::size_t 连接数_ = 0;
   std::thread 线程_;
 };
 
