@@ -19,6 +19,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "标准库/操作系统/时间.hpp"
@@ -47,6 +48,17 @@ double 中位数(std::vector<double> 值) {
   std::sort(值.begin(), 值.end());
   const std::size_t 中 = 值.size() / 2;
   return 值.size() % 2 ? 值[中] : (值[中 - 1] + 值[中]) / 2;
+}
+
+// 按终端上占的宽度补空格到 宽：汉字与全角标点占两格。
+std::string 补齐(std::string_view 文字, int 宽) {
+  int 占 = 0;
+  for (std::size_t 位 = 0; 位 < 文字.size(); ++位) {
+    const auto 字节 = static_cast<unsigned char>(文字[位]);
+    if (字节 < 0x80) ++占;
+    else if ((字节 & 0xC0) != 0x80) 占 += 2;
+  }
+  return std::string(文字) + std::string(std::max(0, 宽 - 占), ' ');
 }
 
 [[noreturn]] void 不对(const char* 说明) {
@@ -248,11 +260,14 @@ int main() {
   for (对比& 行 : 各行) 跑(行, 轮数);
 
   std::printf("\n%d 轮的中位数（比值 = 对照耗时 / 我们的耗时，逐轮比值的中位数）\n", 轮数);
-  std::printf("%-34s %14s %14s %8s %8s %6s\n", "", "我们 ns/次", "对照 ns/次", "比值", "目标", "");
+  std::printf("%s%s%s%s%s\n", 补齐("", 36).c_str(), 补齐("我们 ns/次", 14).c_str(), 补齐("对照 ns/次", 14).c_str(),
+              补齐("比值", 8).c_str(), "目标");
   for (const 对比& 行 : 各行) {
     const double 比 = 中位数(行.比值);
-    std::printf("%-34s %14.1f %14.1f %8.2f %8.2f %6s\n", 行.名, 中位数(行.我们秒) / 行.次数 * 1e9,
-                中位数(行.对照秒) / 行.次数 * 1e9, 比, 行.目标, 行.目标 == 0 ? "" : 比 >= 行.目标 ? "达到" : "未达到");
+    std::printf("%s%-14.1f%-14.1f%-8.2f", 补齐(行.名, 36).c_str(), 中位数(行.我们秒) / 行.次数 * 1e9,
+                中位数(行.对照秒) / 行.次数 * 1e9, 比);
+    if (行.目标 > 0) std::printf("%.2f %s", 行.目标, 比 >= 行.目标 ? "达到" : "未达到");
+    std::printf("\n");
   }
   std::printf("\n");
   量改动的内存(短键);

@@ -1,13 +1,15 @@
 /// @file
 /// 以字符串为键的字典：不可变，改动给新字典，新旧共用没改到的部分（像 列 共用尾部）。
-/// 键按字节（无符号）比较排序；一个键是另一个的开头时短的在前。查找、插入、删除只走从根到一个键的一条路，
-/// 步数不超过键的位数（随机的键约为条目数的以二为底的对数），遍历、构造、销毁都不按元素递归。
+/// 键按字节（无符号）比较排序；一个键是另一个的开头时短的在前。里面是一棵按半个字节分叉的树：
+/// 查找、插入、删除只走从根到一个键的一条路，每层最多十七个分叉，层数不超过键的半字节数
+/// （一百万个随机的键约六层）；遍历、构造、销毁都不按元素递归。
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -26,18 +28,10 @@ class 字典;
 
 namespace 细节 {
 
-/// 放得下几十个就不上堆的栈：走树时记路用，树深通常不过几十层。
+/// 放得下几十个就不上堆的栈：走树时记路用，树深通常不过十来层。
 template <class T>
 class 小栈 {
  public:
-  小栈() = default;
-  小栈(const 小栈& 另) : 个数_(另.个数_), 溢出_(另.溢出_) { std::copy_n(另.内_, std::min(个数_, 内容量), 内_); }
-  小栈& operator=(const 小栈& 另) {
-    个数_ = 另.个数_;
-    溢出_ = 另.溢出_;
-    std::copy_n(另.内_, std::min(个数_, 内容量), 内_);
-    return *this;
-  }
   bool 为空() const noexcept { return 个数_ == 0; }
   void 压(T 值) {
     if (个数_ < 内容量)
@@ -56,30 +50,34 @@ class 小栈 {
   T& 顶() noexcept { return 个数_ <= 内容量 ? 内_[个数_ - 1] : 溢出_.back(); }
 
  private:
-  static constexpr std::size_t 内容量 = 48;
+  static constexpr std::size_t 内容量 = 32;
   std::size_t 个数_ = 0;
   T 内_[内容量]{};
   std::vector<T> 溢出_;
 };
 
-/// 键的第 序 个符号：在键长之内是 0x100 加那个字节，之外是 0。这样短键排在以它开头的长键之前，
-/// 含零字节的键也与别的键分得开。
-inline unsigned 符号(std::string_view 键, std::size_t 序) noexcept {
-  return 序 < 键.size() ? 0x100u | static_cast<unsigned char>(键[序]) : 0u;
-}
-
-/// 两个键第一处不同：哪个符号（序）、那个符号里最高的哪一位不同（位，0–8）。
-struct 临界 {
-  std::uint32_t 序;
-  std::uint32_t 位;
-  /// 在树里 甲 比 乙 离根近：符号靠前，同一符号里位高。
-  friend bool operator<(临界 甲, 临界 乙) noexcept {
-    return 甲.序 != 乙.序 ? 甲.序 < 乙.序 : 甲.位 > 乙.位;
+/// 分叉看的地方：第 字节序 个字节的高四位（低半 为假）或低四位。
+struct 位置 {
+  std::uint32_t 字节序;
+  bool 低半;
+  /// 甲在乙之前：字节靠前，同一字节里高四位在前。树里离根近的在前。
+  friend bool operator<(位置 甲, 位置 乙) noexcept {
+    return 甲.字节序 != 乙.字节序 ? 甲.字节序 < 乙.字节序 : !甲.低半 && 乙.低半;
   }
+  /// 同一处。
+  friend bool operator==(位置, 位置) = default;
 };
 
-/// 两个不同的键的临界。
-inline 临界 求临界(std::string_view 甲, std::string_view 乙) noexcept {
+/// 键在 处 的符号：0 是键在那个字节之前就完了（所以短键排在以它开头的长键之前），
+/// 1 至 16 是那半个字节的值加一。
+inline unsigned 符号(std::string_view 键, 位置 处) noexcept {
+  if (处.字节序 >= 键.size()) return 0;
+  const unsigned 字节 = static_cast<unsigned char>(键[处.字节序]);
+  return 1 + (处.低半 ? 字节 & 15u : 字节 >> 4);
+}
+
+/// 两个不同的键第一处不同的半个字节。
+inline 位置 第一处不同(std::string_view 甲, std::string_view 乙) noexcept {
   const std::size_t 共长 = std::min(甲.size(), 乙.size());
   std::size_t 序 = 0;
   // 八个字节一比，长的公共开头也快
@@ -89,12 +87,9 @@ inline 临界 求临界(std::string_view 甲, std::string_view 乙) noexcept {
     if (甲段 != 乙段) break;
   }
   while (序 < 共长 && 甲[序] == 乙[序]) ++序;
-  const unsigned 异 = 符号(甲, 序) ^ 符号(乙, 序);
-  return {static_cast<std::uint32_t>(序), static_cast<std::uint32_t>(31 - __builtin_clz(异))};
+  const bool 低半 = 序 < 共长 && ((甲[序] ^ 乙[序]) & 0xF0) == 0;
+  return {static_cast<std::uint32_t>(序), 低半};
 }
-
-/// 键在临界处往哪边：0 是小的一边。
-inline unsigned 方向(std::string_view 键, 临界 处) noexcept { return (符号(键, 处.序) >> 处.位) & 1u; }
 
 }  // namespace 细节
 
@@ -102,17 +97,28 @@ inline unsigned 方向(std::string_view 键, 临界 处) noexcept { return (符�
 /// 按键从小到大遍历：for (const auto& [键, 值] : 字典) …
 template <class V>
 class 字典 {
-  // 树：分支在两个键的临界处分开两边，叶是条目。指针最低位为 1 的是叶。
+  using 指针 = std::uintptr_t;  // 最低位为 1 的是叶
   struct 叶 {
     std::uint64_t 计数;  // 与 列 的节点一样，计不到回绕
     std::pair<字符串, V> 条目;
   };
+  // 分支：头之后紧跟它的各个孩子，按符号从小到大；位图的第 s 位表示有符号为 s 的孩子（s 为 0 至 16），
+  // 第 31 位是 低半。
   struct 枝 {
     std::uint64_t 计数;
-    细节::临界 处;
-    std::uintptr_t 子[2];
+    std::uint32_t 字节序;
+    std::uint32_t 位图;
+    指针* 子() noexcept { return reinterpret_cast<指针*>(this + 1); }
+    const 指针* 子() const noexcept { return reinterpret_cast<const 指针*>(this + 1); }
+    细节::位置 处() const noexcept { return {字节序, (位图 >> 31) != 0}; }
+    unsigned 个数() const noexcept { return static_cast<unsigned>(__builtin_popcount(位图 & 0x1FFFFu)); }
+    // 符号为 符 的孩子在第几个（有没有它都给）。
+    unsigned 序号(unsigned 符) const noexcept {
+      return static_cast<unsigned>(__builtin_popcount(位图 & ((1u << 符) - 1)));
+    }
   };
-  using 指针 = std::uintptr_t;
+  static_assert(alignof(叶) >= 2 && sizeof(枝) % alignof(指针) == 0);
+
   static bool 是叶(指针 点) noexcept { return 点 & 1u; }
   static 叶* 叶于(指针 点) noexcept { return reinterpret_cast<叶*>(点 & ~指针{1}); }
   static 枝* 枝于(指针 点) noexcept { return reinterpret_cast<枝*>(点); }
@@ -120,12 +126,20 @@ class 字典 {
   static 指针 成指针(枝* 点) noexcept { return reinterpret_cast<指针>(点); }
   static std::uint64_t& 计数(指针 点) noexcept { return 是叶(点) ? 叶于(点)->计数 : 枝于(点)->计数; }
   static 指针 加引用(指针 点) noexcept {
-    if (点) ++计数(点);
+    ++计数(点);
     return 点;
   }
+  static 指针 新叶(std::pair<字符串, V> 条目) { return 成指针(new 叶{1, std::move(条目)}); }
+  // 有 个数 个孩子位置的分支，孩子待填。
+  static 枝* 新枝(细节::位置 处, std::uint32_t 各符号, unsigned 个数) {
+    void* 块 = ::operator new(sizeof(枝) + 个数 * sizeof(指针));
+    return new (块) 枝{1, 处.字节序, 各符号 | (处.低半 ? 1u << 31 : 0u)};
+  }
+  static void 删枝(枝* 分支) noexcept { ::operator delete(分支); }  // 头与孩子都是平凡的
+
   // 放开一份引用；没人要的节点连同只归它的子孙一起删掉，用显式的栈，深树也不递归。
   static void 放开(指针 点) noexcept {
-    if (!点 || --计数(点) != 0) return;
+    if (--计数(点) != 0) return;
     细节::小栈<指针> 待删;
     待删.压(点);
     while (!待删.为空()) {
@@ -135,25 +149,68 @@ class 字典 {
         continue;
       }
       枝* 分支 = 枝于(这个);
-      for (指针 子 : 分支->子)
-        if (--计数(子) == 0) 待删.压(子);
-      delete 分支;
+      for (unsigned 序 = 0; 序 < 分支->个数(); ++序)
+        if (--计数(分支->子()[序]) == 0) 待删.压(分支->子()[序]);
+      删枝(分支);
     }
   }
-  // 键所在（或该在）的那片叶：只看路上各临界处的位，最后才整个比一次。
-  static const 叶* 最近的叶(指针 点, std::string_view 键) noexcept {
+
+  // 沿 键 往下到一片叶；缺了键的那一支时往最左的那支走。给出的叶与 键 在它们第一处不同之前都一样。
+  static const 叶* 相近的叶(指针 点, std::string_view 键) noexcept {
     while (!是叶(点)) {
       const 枝* 分支 = 枝于(点);
-      点 = 分支->子[细节::方向(键, 分支->处)];
+      const unsigned 符 = 细节::符号(键, 分支->处());
+      点 = 分支->子()[(分支->位图 >> 符) & 1u ? 分支->序号(符) : 0];
     }
     return 叶于(点);
+  }
+
+  // 改动往下走一层：握着 点（一个分支）的一份引用，槽 是它要写进的地方。独有时分支原样接进槽，
+  // 它对第 序 个孩子的那份引用归我们；否则复制这个分支（别的孩子共用），放开原来的。给出握着的孩子。
+  static 指针 下去(指针 点, 指针*& 槽, unsigned 序, bool 独有) {
+    枝* 分支 = 枝于(点);
+    if (独有) {
+      *槽 = 点;
+      槽 = &分支->子()[序];
+      return 分支->子()[序];
+    }
+    const unsigned 个数 = 分支->个数();
+    枝* 新 = 新枝(分支->处(), 分支->位图 & 0x1FFFFu, 个数);
+    for (unsigned 第 = 0; 第 < 个数; ++第) 新->子()[第] = 第 == 序 ? 0 : 加引用(分支->子()[第]);
+    const 指针 孩子 = 加引用(分支->子()[序]);
+    *槽 = 成指针(新);
+    槽 = &新->子()[序];
+    放开(点);
+    return 孩子;
+  }
+
+  // 握着 点（一个分支）的一份引用：换成一个多了（添 为真）或少了第 序 个孩子的新分支，孩子 是添上的那个。
+  // 独有时原来的孩子们的引用挪过去、原分支直接删掉；否则各加一份引用，放开原分支。
+  static 指针 改枝(指针 点, bool 添, unsigned 符, unsigned 序, 指针 孩子, bool 独有) {
+    枝* 分支 = 枝于(点);
+    const unsigned 个数 = 分支->个数();
+    枝* 新 = 新枝(分支->处(), (分支->位图 & 0x1FFFFu) ^ (1u << 符), 添 ? 个数 + 1 : 个数 - 1);
+    unsigned 写 = 0;
+    for (unsigned 第 = 0; 第 < 个数; ++第) {
+      if (添 && 第 == 序) 新->子()[写++] = 孩子;
+      if (!添 && 第 == 序) continue;
+      新->子()[写++] = 独有 ? 分支->子()[第] : 加引用(分支->子()[第]);
+    }
+    if (添 && 序 == 个数) 新->子()[写++] = 孩子;
+    if (!独有) {
+      放开(点);
+    } else {
+      if (!添) 放开(分支->子()[序]);
+      删枝(分支);
+    }
+    return 成指针(新);
   }
 
  public:
   /// 空字典。
   字典() noexcept = default;
   /// 复制只共用，不复制条目。
-  字典(const 字典& 另) noexcept : 根_(加引用(另.根_)), 大小_(另.大小_) {}
+  字典(const 字典& 另) noexcept : 根_(另.根_ ? 加引用(另.根_) : 0), 大小_(另.大小_) {}
   /// 接过另一个的条目，另一个成为空字典。
   字典(字典&& 另) noexcept : 根_(std::exchange(另.根_, 0)), 大小_(std::exchange(另.大小_, 0)) {}
   /// 换成另一个字典的条目（共用）。
@@ -162,7 +219,9 @@ class 字典 {
     std::swap(大小_, 另.大小_);
     return *this;
   }
-  ~字典() { 放开(根_); }
+  ~字典() {
+    if (根_) 放开(根_);
+  }
 
   /// 条目个数。
   整数 大小() const noexcept { return 大小_; }
@@ -172,7 +231,14 @@ class 字典 {
   /// 键对应的值，没有时为空指针；指针在字典活着时有效。
   const V* 找(std::string_view 键) const noexcept {
     if (!根_) return nullptr;
-    const 叶* 那片 = 最近的叶(根_, 键);
+    指针 点 = 根_;
+    while (!是叶(点)) {
+      const 枝* 分支 = 枝于(点);
+      const unsigned 符 = 细节::符号(键, 分支->处());
+      if (!((分支->位图 >> 符) & 1u)) return nullptr;  // 没有这一支：不必走到叶
+      点 = 分支->子()[分支->序号(符)];
+    }
+    const 叶* 那片 = 叶于(点);
     return 那片->条目.first.视图() == 键 ? &那片->条目.second : nullptr;
   }
 
@@ -205,25 +271,35 @@ class 字典 {
 
    private:
     friend class 字典;
+    struct 帧 {
+      const 枝* 分支;
+      unsigned 下一个;
+    };
     explicit 迭代器(指针 根) {
       if (根) 下到最左(根);
     }
-    // 往左走到底，路过的分支的右边留着以后走。
+    // 往最左走到底，路过的分支记下接着该走第几个孩子。
     void 下到最左(指针 点) {
       while (!是叶(点)) {
-        待走_.压(枝于(点)->子[1]);
-        点 = 枝于(点)->子[0];
+        路_.压({枝于(点), 1});
+        点 = 枝于(点)->子()[0];
       }
       当前_ = 叶于(点);
     }
     void 下一个() {
-      if (待走_.为空())
-        当前_ = nullptr;
-      else
-        下到最左(待走_.弹());
+      while (!路_.为空()) {
+        帧& 顶 = 路_.顶();
+        if (顶.下一个 < 顶.分支->个数()) {
+          const 指针 孩子 = 顶.分支->子()[顶.下一个++];
+          下到最左(孩子);
+          return;
+        }
+        路_.弹();
+      }
+      当前_ = nullptr;
     }
     const 叶* 当前_ = nullptr;
-    细节::小栈<指针> 待走_;
+    细节::小栈<帧> 路_;
   };
   /// 最小的键的条目。
   迭代器 begin() const { return 迭代器(根_); }
@@ -242,37 +318,24 @@ class 字典 {
     return true;
   }
 
-  /// 插入或换掉 键 的值。字典：这份是自己独有的（移进来的、别处不再用）时就地改，否则只复制从根到那个键的一条路。
+  /// 插入或换掉 键 的值。表：这份是自己独有的（移进来的、别处不再用）时就地改，否则只复制从根到那个键的一条路。
   static 字典 插入(字典 表, const 字符串& 键, V 值) {
     if (!表.根_) {
-      表.根_ = 成指针(new 叶{1, {键, std::move(值)}});
+      表.根_ = 新叶({键, std::move(值)});
       表.大小_ = 1;
       return 表;
     }
-    const 叶* 近 = 最近的叶(表.根_, 键);
+    const 叶* 近 = 相近的叶(表.根_, 键);
     const bool 已有 = 近->条目.first.视图() == 键.视图();
-    // 已有这个键时一直走到它的叶；否则走到新分支该挂的地方：路上的临界都比新键与近叶的临界靠前
-    细节::临界 新处{};
-    if (!已有) 新处 = 细节::求临界(键, 近->条目.first);
-    // 槽：要写入的那个孩子位置；手里握着 点 的一份引用，最后交给槽
-    指针 点 = std::exchange(表.根_, 0);
+    // 已有这个键时一直走到它的叶；否则走到新的一支该分出的地方
+    细节::位置 新处{};
+    if (!已有) 新处 = 细节::第一处不同(键, 近->条目.first);
+    指针 点 = std::exchange(表.根_, 0);  // 握着根的引用，最后交给槽
     指针* 槽 = &表.根_;
     bool 独有 = 计数(点) == 1;
-    while (!是叶(点) && (已有 || 枝于(点)->处 < 新处)) {
-      枝* 分支 = 枝于(点);
-      const unsigned 向 = 细节::方向(键, 分支->处);
-      if (独有) {  // 就地：分支原样接上，它对孩子的那份引用归我们
-        *槽 = 点;
-        槽 = &分支->子[向];
-        点 = 分支->子[向];
-      } else {  // 复制这个分支：另一边共用，这一边待写
-        枝* 新 = new 枝{1, 分支->处, {0, 0}};
-        新->子[1 - 向] = 加引用(分支->子[1 - 向]);
-        *槽 = 成指针(新);
-        槽 = &新->子[向];
-        点 = 加引用(分支->子[向]);
-        放开(成指针(分支));
-      }
+    while (!是叶(点) && (已有 || 枝于(点)->处() < 新处)) {
+      const unsigned 序 = 枝于(点)->序号(细节::符号(键, 枝于(点)->处()));
+      点 = 下去(点, 槽, 序, 独有);
       独有 = 计数(点) == 1;
     }
     if (已有) {
@@ -280,24 +343,29 @@ class 字典 {
         叶于(点)->条目.second = std::move(值);
         *槽 = 点;
       } else {
-        *槽 = 成指针(new 叶{1, {叶于(点)->条目.first, std::move(值)}});
+        *槽 = 新叶({叶于(点)->条目.first, std::move(值)});
         放开(点);
       }
       return 表;
     }
-    枝* 新 = new 枝{1, 新处, {0, 0}};
-    const unsigned 向 = 细节::方向(键, 新处);
-    新->子[向] = 成指针(new 叶{1, {键, std::move(值)}});
-    新->子[1 - 向] = 点;
-    *槽 = 成指针(新);
+    const unsigned 新符 = 细节::符号(键, 新处);
+    const 指针 这片 = 新叶({键, std::move(值)});
+    if (!是叶(点) && 枝于(点)->处() == 新处) {  // 这个分支上添一支
+      *槽 = 改枝(点, true, 新符, 枝于(点)->序号(新符), 这片, 独有);
+    } else {  // 新分支：原来的子树与新叶两支
+      const unsigned 旧符 = 细节::符号(近->条目.first, 新处);
+      枝* 新 = 新枝(新处, (1u << 新符) | (1u << 旧符), 2);
+      新->子()[新符 < 旧符 ? 0 : 1] = 这片;
+      新->子()[新符 < 旧符 ? 1 : 0] = 点;
+      *槽 = 成指针(新);
+    }
     ++表.大小_;
     return 表;
   }
 
   /// 去掉 键 的条目；没有这个键时原样给回。复制与就地改的规矩同 插入。
   static 字典 删除(字典 表, std::string_view 键) {
-    if (!表.根_) return 表;
-    if (const 叶* 近 = 最近的叶(表.根_, 键); 近->条目.first.视图() != 键) return 表;
+    if (!表.找(键)) return 表;
     指针 点 = std::exchange(表.根_, 0);
     指针* 槽 = &表.根_;
     --表.大小_;
@@ -307,53 +375,70 @@ class 字典 {
     }
     bool 独有 = 计数(点) == 1;
     for (;;) {
-      枝* 分支 = 枝于(点);
-      const unsigned 向 = 细节::方向(键, 分支->处);
-      const 指针 那边 = 分支->子[向];
-      if (是叶(那边)) {  // 这个分支连同那片叶去掉，另一边顶上来
-        *槽 = 加引用(分支->子[1 - 向]);
-        放开(点);
+      const unsigned 符 = 细节::符号(键, 枝于(点)->处());
+      const unsigned 序 = 枝于(点)->序号(符);
+      const 指针 那边 = 枝于(点)->子()[序];
+      if (是叶(那边)) {
+        if (枝于(点)->个数() == 2) {  // 只剩另一支：它顶上来
+          *槽 = 加引用(枝于(点)->子()[1 - 序]);
+          放开(点);
+        } else {
+          *槽 = 改枝(点, false, 符, 序, 0, 独有);
+        }
         return 表;
       }
-      if (独有) {
-        *槽 = 点;
-        槽 = &分支->子[向];
-        点 = 那边;
-      } else {
-        枝* 新 = new 枝{1, 分支->处, {0, 0}};
-        新->子[1 - 向] = 加引用(分支->子[1 - 向]);
-        *槽 = 成指针(新);
-        槽 = &新->子[向];
-        点 = 加引用(那边);
-        放开(成指针(分支));
-      }
+      点 = 下去(点, 槽, 序, 独有);
       独有 = 计数(点) == 1;
     }
   }
 
-  /// 从按键排好、各不相同的条目一次造好：按相邻两键的临界从左往右接，不递归。
+  /// 从按键排好、各不相同的条目一次造好：每两个相邻的键第一处不同的地方就是它们分开的那个分支，
+  /// 从左往右接，开着的分支放在一个栈里，不递归。
   static 字典 从排好的(std::vector<std::pair<字符串, V>> 条目们) {
     字典 结果;
     if (条目们.empty()) return 结果;
-    细节::小栈<枝*> 右脊;  // 从根往下的右边一溜分支，临界越来越靠后
-    指针 最右 = 成指针(new 叶{1, std::move(条目们[0])});
+    struct 子树 {
+      指针 点;
+      std::string_view 首键;  // 子树里最小的键，在叶里，叶活着它就有效
+    };
+    struct 开着的 {
+      细节::位置 处;
+      std::size_t 起;  // 它的孩子是 孩子们 里从 起 到末尾的那些：开着的分支一层套一层，孩子总在末尾
+    };
+    std::vector<子树> 孩子们;
+    std::vector<开着的> 栈;
+    const auto 收起 = [&孩子们](const 开着的& 分支) {
+      std::uint32_t 各符号 = 0;
+      for (std::size_t 第 = 分支.起; 第 < 孩子们.size(); ++第) 各符号 |= 1u << 细节::符号(孩子们[第].首键, 分支.处);
+      枝* 新 = 新枝(分支.处, 各符号, static_cast<unsigned>(孩子们.size() - 分支.起));
+      for (std::size_t 第 = 分支.起; 第 < 孩子们.size(); ++第) 新->子()[第 - 分支.起] = 孩子们[第].点;
+      const 子树 结果{成指针(新), 孩子们[分支.起].首键};
+      孩子们.resize(分支.起);
+      return 结果;
+    };
+    const auto 叶子树 = [&条目们](std::size_t 序) {
+      const 指针 点 = 新叶(std::move(条目们[序]));
+      return 子树{点, 叶于(点)->条目.first.视图()};
+    };
+    子树 待接 = 叶子树(0);
     for (std::size_t 序 = 1; 序 < 条目们.size(); ++序) {
-      const 细节::临界 处 = 细节::求临界(叶于(最右)->条目.first, 条目们[序].first);
-      指针 左边 = 最右;
-      while (!右脊.为空() && 处 < 右脊.顶()->处) {
-        枝* 更深 = 右脊.弹();
-        更深->子[1] = 左边;
-        左边 = 成指针(更深);
+      const 细节::位置 处 = 细节::第一处不同(待接.首键, 条目们[序].first.视图());  // 待接 是上一片叶
+      // 比这一处更深的分支都收起来：它们的孩子到齐了
+      while (!栈.empty() && 处 < 栈.back().处) {
+        孩子们.push_back(待接);
+        待接 = 收起(栈.back());
+        栈.pop_back();
       }
-      右脊.压(new 枝{1, 处, {左边, 0}});
-      最右 = 成指针(new 叶{1, std::move(条目们[序])});
+      if (栈.empty() || !(栈.back().处 == 处)) 栈.push_back({处, 孩子们.size()});
+      孩子们.push_back(待接);
+      待接 = 叶子树(序);
     }
-    while (!右脊.为空()) {
-      枝* 分支 = 右脊.弹();
-      分支->子[1] = 最右;
-      最右 = 成指针(分支);
+    while (!栈.empty()) {
+      孩子们.push_back(待接);
+      待接 = 收起(栈.back());
+      栈.pop_back();
     }
-    结果.根_ = 最右;
+    结果.根_ = 待接.点;
     结果.大小_ = static_cast<整数>(条目们.size());
     return 结果;
   }

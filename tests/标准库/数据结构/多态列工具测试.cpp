@@ -142,7 +142,11 @@ TEST(列工具, 筛选与折叠保持顺序) {
 }
 
 TEST(列工具, 一千万个元素不压栈) {
+#if defined(TOVRA_SANITIZE_BUILD)
+  constexpr 整数 个数 = 1000000;  // 消毒器下每次分配慢几十倍：查内存错误一百万个就够，压栈与否看的是小栈
+#else
   constexpr 整数 个数 = 10000000;
+#endif
   整数 最小 = -1, 个数一 = 0, 和 = 0, 筛后 = 0;
   bool 排好了 = true;
   在小栈上跑([&] {

@@ -161,12 +161,19 @@ TEST(字典术, 随机操作对照标准映射且各版本互不影响) {
     if (步 % 500 == 0) 版本.emplace_back(表, 对照);
     ASSERT_EQ(字典查找(键, 表), 对照.count(键) ? 可有(对照[键]) : 可无) << 步;
   }
-  for (const auto& [旧表, 旧对照] : 版本) 照模型查(旧表, 旧对照);
+  for (const auto& [旧表, 旧对照] : 版本) {
+    照模型查(旧表, 旧对照);
+    照模型查(对列转字典(字典转对列(旧表)), 旧对照);  // 一次造好的与一个个插入的一样
+  }
   照模型查(表, 对照);
 }
 
 TEST(字典术, 一百万个条目) {
+#if defined(TOVRA_SANITIZE_BUILD)
+  constexpr int 个数 = 200000;  // 消毒器下每次分配慢几十倍，查内存错误这些就够
+#else
   constexpr int 个数 = 1000000;
+#endif
   std::mt19937_64 随机(1);
   std::vector<对> 条目;
   for (int 序 = 0; 序 < 个数; ++序) 条目.emplace_back(串("用户:" + std::to_string(随机())), 序);
