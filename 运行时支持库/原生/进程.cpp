@@ -1,5 +1,8 @@
 #include "运行时支持库/原生/进程.hpp"
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -73,4 +76,22 @@ void 准备进程(int 个数, char** 参数表) {
   timespec 此刻{};
   ::clock_gettime(CLOCK_MONOTONIC, &此刻);
   return static_cast<整数>(此刻.tv_sec) * 1000 + 此刻.tv_nsec / 1000000;
+}
+
+std::pair<整数, 整数> Tovra_进程_提高描述符上限() {
+  rlimit 限{};
+  if (::getrlimit(RLIMIT_NOFILE, &限) != 0) return {-errno, 0};
+  rlimit 新 = 限;
+  新.rlim_cur = 限.rlim_max;
+  if (新.rlim_cur == RLIM_INFINITY) {  // Linux 不许软上限超过 nr_open
+    新.rlim_cur = 1u << 20;
+    if (FILE* 读 = std::fopen("/proc/sys/fs/nr_open", "r")) {
+      unsigned long 数 = 0;
+      if (std::fscanf(读, "%lu", &数) == 1 && 数 > 0) 新.rlim_cur = 数;
+      std::fclose(读);
+    }
+  }
+  if (新.rlim_cur <= 限.rlim_cur) return {0, static_cast<整数>(限.rlim_cur)};
+  if (::setrlimit(RLIMIT_NOFILE, &新) != 0) return {-errno, static_cast<整数>(限.rlim_cur)};
+  return {0, static_cast<整数>(新.rlim_cur)};
 }
