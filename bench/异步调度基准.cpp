@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "标准库/控制/异步.hpp"
+#include "标准库/控制/内部/调度器探针.hpp"
 #include "运行时支持库/原生/多路等待.hpp"
 #include "运行时支持库/原生/程序入口.hpp"
 
@@ -47,7 +48,7 @@ void 一万个等待项时的一步调度(benchmark::State& 状态) {
   } else if (状态.range(1) == 1) {
     // 只做一次原生的多路等待（不限时也立即返回：有一项就绪），项与次序同调度器的等待项快照。
     std::vector<std::pair<整数, 整数>> 关注项;
-    for (const auto& 项 : 异步::细节::输入输出等待项们()) 关注项.emplace_back(项.描述符(), 项.关注());
+    for (const auto& 项 : 标准库::控制::异步::探针::输入输出等待项们()) 关注项.emplace_back(项.描述符(), 项.关注());
     for (auto _ : 状态) benchmark::DoNotOptimize(Tovra_异步_输入输出多路等待(关注项, -1));
     状态.SetLabel(std::to_string(项数) + " 个等待项，只是原生的多路等待");
   } else {

@@ -94,8 +94,9 @@ install(TARGETS ${TOVRA_LIBRARIES} EXPORT tovraTargets
   ARCHIVE DESTINATION ${TOVRA_LIB_DIR} COMPONENT dev)
 install(EXPORT tovraTargets NAMESPACE tovra:: FILE tovraTargets.cmake DESTINATION ${TOVRA_CMAKE_DIR}
   COMPONENT dev)
+# 内部/ 里是只有测试与基准要看的东西，不装
 install(DIRECTORY 标准库 运行时支持库 DESTINATION ${TOVRA_INCLUDE_DIR} COMPONENT dev
-  FILES_MATCHING PATTERN "*.hpp" PATTERN "*.h")
+  FILES_MATCHING PATTERN "*.hpp" PATTERN "*.h" PATTERN "内部" EXCLUDE)
 
 file(WRITE ${PROJECT_BINARY_DIR}/tovraConfig.cmake
   "# find_package(tovra CONFIG) 给出 tovra::native、tovra::std、tovra::start、tovra::entry 与\n"

@@ -104,6 +104,8 @@ std::pair<整数, 多路等待槽> Tovra_异步_做等待槽(整数 描述符, �
   return {0, 多路等待槽{static_cast<std::int32_t>(描述符), 关注成事件(关注), 0}};
 }
 
+整数 Tovra_异步_槽事件(const 多路等待槽& 槽) { return 事件成值(槽.回报); }
+
 std::pair<整数, 整数> Tovra_异步_槽多路等待(std::span<多路等待槽> 槽们, 整数 超时毫秒) {
   if (超时毫秒 < -1 || 超时毫秒 > 2147483647 || 槽们.size() > static_cast<std::size_t>(最多项数))
     return {-EINVAL, 0};
@@ -116,4 +118,10 @@ std::pair<整数, 整数> Tovra_异步_槽多路等待(std::span<多路等待槽
   timespec 时{};
   ::clock_gettime(CLOCK_MONOTONIC, &时);
   return static_cast<整数>(时.tv_sec) * 1000000 + 时.tv_nsec / 1000;
+}
+
+std::pair<整数, 单元> Tovra_异步_关闭描述符(整数 描述符) {
+  if (描述符 < 0 || 描述符 > INT_MAX) return {-EBADF, {}};
+  if (::close(static_cast<int>(描述符)) < 0 && errno != EINTR) return {-errno, {}};
+  return {0, {}};
 }

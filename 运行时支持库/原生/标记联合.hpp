@@ -33,6 +33,14 @@ class 标记联合基 {
     if (!有) 报错并中止(消息);
     return *有;
   }
+  // 同上，可以改动或移走字段（只能移动的载荷，如连接，由此取出）。
+  template <情况类 情>
+  auto& 字段(const char* 消息) {
+    constexpr std::size_t 位 = static_cast<std::size_t>(情) - 1;
+    auto* 有 = std::get_if<位>(&值_);
+    if (!有) 报错并中止(消息);
+    return *有;
+  }
 
   // 以当前情况的字段元组调用 访问器。
   template <class 访问器>
