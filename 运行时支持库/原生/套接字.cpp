@@ -1,4 +1,5 @@
 #include "运行时支持库/原生/套接字.hpp"
+#include "运行时支持库/原生/名字查询.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -266,35 +267,11 @@ std::pair<整数, 单元> Tovra_传输控制协议_设置关闭时复位(整数 
   return {0, {}};
 }
 
-std::pair<整数, std::vector<网络地址>> Tovra_传输控制协议_解析(const 字符串& 主机, 整数 端口, 爻 只认字面) {
-  if (主机.为空() || 端口 < 0 || 端口 > 65535) return {-EINVAL, {}};
-  char 服务[8];
-  端口成文字(端口, 服务);
-  const addrinfo 提示 = 解析提示(只认字面 ? AI_NUMERICHOST | AI_NUMERICSERV : AI_NUMERICSERV);
-  addrinfo* 地址表 = nullptr;
-  const int 代码 = ::getaddrinfo(主机.数据(), 服务, &提示, &地址表);
-  if (代码 != 0) return {代码 - 解析器偏移, {}};
-  std::vector<网络地址> 地址们;
-  for (const addrinfo* 项 = 地址表; 项; 项 = 项->ai_next) {
-    网络地址 址;
-    if (项->ai_addrlen > sizeof 址.字节) continue;
-    址.族 = 项->ai_family;
-    址.类型 = 项->ai_socktype;
-    址.协议 = 项->ai_protocol;
-    址.长度 = 项->ai_addrlen;
-    std::memcpy(址.字节.data(), 项->ai_addr, 项->ai_addrlen);
-    地址们.push_back(址);
-  }
-  ::freeaddrinfo(地址表);
-  return {0, std::move(地址们)};
-}
-
-std::pair<整数, 整数> Tovra_传输控制协议_向地址开始连接(const 网络地址& 地址) {
-  if (地址.长度 == 0 || 地址.长度 > sizeof 地址.字节) return {-EINVAL, -1};
-  const int 描述符 = ::socket(地址.族, 地址.类型 | SOCK_NONBLOCK | SOCK_CLOEXEC, 地址.协议);
+std::pair<整数, 整数> Tovra_传输控制协议_向地址开始连接(const 运行时::套接字地址& 地址) {
+  if (地址.长度 == 0 || 地址.长度 > sizeof 地址.地址) return {-EINVAL, -1};
+  const int 描述符 = ::socket(地址.族(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (描述符 < 0) return {-errno, -1};
-  if (::connect(描述符, reinterpret_cast<const sockaddr*>(地址.字节.data()), 地址.长度) == 0)
-    return {0, 描述符};
+  if (::connect(描述符, reinterpret_cast<const sockaddr*>(&地址.地址), 地址.长度) == 0) return {0, 描述符};
   if (errno == EINPROGRESS || errno == EALREADY || errno == EINTR) return {1, 描述符};
   const int 错 = errno;
   放弃套接字(描述符);
