@@ -11,6 +11,7 @@
 
 #include "运行时支持库/原生/内存.hpp"
 #include "运行时支持库/原生/异常处理.hpp"
+#include "运行时支持库/原生/随机.hpp"
 
 namespace {
 
@@ -55,7 +56,9 @@ void 准备进程(int 个数, char** 参数表) {
   // 输出函数不报写入错误：标准输出的读者走了（日志管道断了）只让写落空，不该用 SIGPIPE 结束进程。
   std::signal(SIGPIPE, SIG_IGN);
   Tovra_设置当前异常处理器(&全局异常处理器);
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  const std::time_t 此刻 = std::time(nullptr);
+  std::srand(static_cast<unsigned>(此刻));
+  Tovra_随机_播种(static_cast<整数>(此刻));  // 库的随机数发生器与 srand 同一个种子
 }
 }  // namespace 运行时
 
