@@ -1,0 +1,146 @@
+// 协程的连上查名字：名字在后台线程里查，慢的查询不挡同一调度器上别的连接；连上的期限也管查名字；
+// 字面地址一次也不查。慢的那一步由测试换上（运行时::内部::换查名字）。
+#include "标准库/网络/异步传输控制协议.hpp"
+
+#include <gtest/gtest.h>
+
+#include <netdb.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "运行时支持库/原生/内部/名字查询.hpp"
+
+namespace {
+
+namespace 异步 = 标准库::控制::异步;
+using namespace 标准库::网络::异步传输控制协议;
+using namespace std::chrono_literals;
+using 异步::协程;
+using 时钟 = std::chrono::steady_clock;
+
+std::atomic<int> 查过的次数{0};
+
+// 主机名“慢-N”睡 N 毫秒再答 127.0.0.1；别的名字答“查不到”。
+运行时::名字答案 慢的查法(const std::string& 主机, 整数 端口) {
+  ++查过的次数;
+  if (!主机.starts_with("慢-")) return {EAI_NONAME - 20000, {}};
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(主机.substr(std::string("慢-").size()))));
+  return 运行时::查名字("127.0.0.1", 端口);
+}
+
+整数 毫秒(时钟::duration 时长) { return std::chrono::duration_cast<std::chrono::milliseconds>(时长).count(); }
+
+协程<void> 回声服务(连接 连) {
+  for (;;) {
+    const auto 读到 = co_await 连.读取(4096, 10s);
+    if (!读到.成功了吗()) co_return;
+    if (!(co_await 连.全写(读到.值(), 10s)).成功了吗()) co_return;
+  }
+}
+
+协程<void> 回声服务器(const 连接& 听) {
+  for (;;) {
+    auto 接到 = co_await 听.接受();
+    if (!接到.成功了吗()) co_return;
+    (void)异步::派生协程(回声服务(std::move(接到).取出()));
+  }
+}
+
+// 连上回声服务器（字面地址），每 10 毫秒来回一次，直到 停 为真；记下两次回答之间最长隔了多久。
+协程<void> 回声客户(整数 端口, const bool& 停, 整数& 最长间隔毫秒, int& 来回数) {
+  auto 连上了 = co_await 连接::连上("127.0.0.1", 端口, 5s);
+  if (!连上了.成功了吗()) co_return;
+  const 连接 连 = std::move(连上了).取出();
+  auto 上次 = 时钟::now();
+  while (!停) {
+    if (!(co_await 连.全写(字节串("来回"), 5s)).成功了吗()) co_return;
+    const auto 回来 = co_await 连.读取(4096, 5s);
+    if (!回来.成功了吗()) co_return;
+    const auto 现在 = 时钟::now();
+    最长间隔毫秒 = std::max(最长间隔毫秒, 毫秒(现在 - 上次));
+    上次 = 现在;
+    ++来回数;
+    co_await 异步::睡眠(10ms);
+  }
+}
+
+struct 连上的经过 {
+  异步::异步结果情况 情况 = 异步::异步结果情况::已取消;
+  整数 用时毫秒 = 0;
+};
+
+协程<void> 连上看看(字符串 主机, 整数 端口, 异步::期限 限, 连上的经过& 经过, bool& 停) {
+  const auto 起 = 时钟::now();
+  const auto 结果 = co_await 连接::连上(主机, 端口, 限);
+  经过 = {结果.情况(), 毫秒(时钟::now() - 起)};
+  co_await 异步::睡眠(100ms);  // 回声客户在查完之后再来回几次
+  停 = true;
+}
+
+协程<void> 一边回声一边连上(字符串 主机, 异步::期限 限, 连上的经过& 经过, 整数& 最长间隔毫秒, int& 来回数) {
+  const 连接 听 = 连接::监听("127.0.0.1", 0, 16).取出();
+  const 整数 端口 = 听.本地端口().值();
+  bool 停 = false;
+  const auto 服务器 = 异步::派生协程(回声服务器(听));
+  const auto 客户 = 异步::派生协程(回声客户(端口, 停, 最长间隔毫秒, 来回数));
+  co_await 连上看看(主机, 端口, 限, 经过, 停);
+  co_await 客户;
+}
+
+class 连上查名字 : public testing::Test {
+ protected:
+  void SetUp() override {
+    异步::初始化();
+    原来的_ = 运行时::内部::换查名字(慢的查法);
+    查过的次数 = 0;
+  }
+  void TearDown() override {
+    运行时::内部::换查名字(原来的_);
+    异步::初始化();
+  }
+
+ private:
+  运行时::内部::查名字函数 原来的_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(连上查名字, 慢的查询不挡别的连接的回声) {
+  连上的经过 经过;
+  整数 最长间隔 = 0;
+  int 来回数 = 0;
+  异步::运行协程(一边回声一边连上("慢-1000", {}, 经过, 最长间隔, 来回数));
+  EXPECT_EQ(经过.情况, 异步::异步结果情况::成功);
+  EXPECT_GE(经过.用时毫秒, 1000);
+  EXPECT_GE(来回数, 20);          // 查名字的那一秒里回声照样来回
+  EXPECT_LT(最长间隔, 500);       // 名字在同一线程上查时，这里是整整一秒
+}
+
+TEST_F(连上查名字, 连上的期限也管查名字) {
+  连上的经过 经过;
+  整数 最长间隔 = 0;
+  int 来回数 = 0;
+  异步::运行协程(一边回声一边连上("慢-3000", 300ms, 经过, 最长间隔, 来回数));
+  EXPECT_EQ(经过.情况, 异步::异步结果情况::已超时);
+  EXPECT_GE(经过.用时毫秒, 290);
+  EXPECT_LT(经过.用时毫秒, 1500);  // 不等那三秒的查询
+  EXPECT_LT(最长间隔, 500);
+}
+
+TEST_F(连上查名字, 字面地址不查而查不到的名字是解析失败) {
+  连上的经过 经过;
+  整数 最长间隔 = 0;
+  int 来回数 = 0;
+  异步::运行协程(一边回声一边连上("::1", 2s, 经过, 最长间隔, 来回数));  // 只在 127.0.0.1 上听：连不上
+  EXPECT_EQ(经过.情况, 异步::异步结果情况::失败);
+  EXPECT_EQ(查过的次数, 0);
+  const 整数 查不到 = 异步::运行协程([]() -> 协程<整数> {
+    const auto 结果 = co_await 连接::连上("查不到的名字", 80, 2s);
+    co_return 结果.情况() == 异步::异步结果情况::失败 ? 结果.状态() : 0;
+  }());
+  EXPECT_EQ(查不到, EAI_NONAME - 20000);
+  EXPECT_EQ(查过的次数, 1);
+}
