@@ -14,6 +14,7 @@
 #include "运行时支持库/原生/时间.hpp"
 #include "运行时支持库/原生/随机.hpp"
 #include "运行时支持库/原生/环境变量.hpp"
+#include "运行时支持库/原生/信号.hpp"
 #include "运行时支持库/原生/系统名称.hpp"
 #include "运行时支持库/原生/子进程.hpp"
 #include "运行时支持库/原生/多路等待.hpp"
