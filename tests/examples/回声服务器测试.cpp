@@ -18,6 +18,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/工具/回环.hpp"
@@ -108,6 +109,11 @@ class 运行中的服务器 {
   运行中的服务器& operator=(const 运行中的服务器&) = delete;
   int 端口() const { return 端口_; }  // 没起来时为 0
   const std::string& 首行() const { return 首行_; }
+  void 发信号(int 信号号) const { ::kill(进程_.号, 信号号); }
+  // 等它自己结束，至多 上限（到时杀掉，结局为空）；之后析构不再管它。
+  测试工具::结局 等结束(std::chrono::milliseconds 上限) {
+    return 测试工具::等结束(std::exchange(进程_.号, -1), 上限);
+  }
 
  private:
   子进程 进程_;
@@ -277,6 +283,56 @@ TEST(回声示例, 一万个连接同时连着都得到回声) {
     const std::string 消息 = std::to_string(号) + "|";
     ASSERT_EQ(读满(连接们[号], 消息.size(), 10s), 消息) << "连接 " << 号;
   }
+}
+
+// 送 消息 再收回同样的字节。
+bool 往返(int 套, const std::string& 消息) {
+  全送(套, 消息);
+  return 读满(套, 消息.size(), 5s) == 消息;
+}
+
+// 停止信号是异步送到的：等到服务器关了监听、新的连接被拒绝为止。
+bool 等到拒绝新连接(int 端口) {
+  for (const auto 截止 = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < 截止;) {
+    const int 套 = 连到(端口);
+    if (套 < 0) return true;
+    ::close(套);
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST(回声示例, 停止信号之后不再接受而已有的连接照常服务到结束) {
+  for (const int 信号号 : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(信号号);
+    运行中的服务器 服务器(示例目录 + "回声服务器");
+    ASSERT_GT(服务器.端口(), 0) << 服务器.首行();
+    const int 甲 = 连到(服务器.端口()), 乙 = 连到(服务器.端口());
+    ASSERT_TRUE(往返(甲, "一"));
+    ASSERT_TRUE(往返(乙, "x"));
+    服务器.发信号(信号号);
+    ASSERT_TRUE(等到拒绝新连接(服务器.端口()));
+    EXPECT_TRUE(往返(甲, "二"));  // 信号之后，已连着的照样得到回声
+    EXPECT_TRUE(往返(乙, "y"));
+    ::close(乙);
+    EXPECT_TRUE(往返(甲, std::string(100000, '3')));
+    ::close(甲);  // 最后一个连接结束，服务器就返回
+    const 测试工具::结局 结局 = 服务器.等结束(5s);
+    EXPECT_EQ(结局.状态, 0);
+    EXPECT_EQ(结局.信号, std::nullopt);
+  }
+}
+
+TEST(回声示例, 等着已有的连接时再来一个停止信号就立刻结束) {
+  运行中的服务器 服务器(示例目录 + "回声服务器");
+  ASSERT_GT(服务器.端口(), 0) << 服务器.首行();
+  const int 甲 = 连到(服务器.端口());
+  ASSERT_TRUE(往返(甲, "一"));
+  服务器.发信号(SIGINT);
+  ASSERT_TRUE(等到拒绝新连接(服务器.端口()));
+  服务器.发信号(SIGINT);
+  EXPECT_EQ(服务器.等结束(5s).信号, SIGINT);
+  ::close(甲);
 }
 
 }  // namespace
