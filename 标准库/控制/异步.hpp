@@ -23,6 +23,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "标准库/控制/描述符记录.hpp"
 #include "标准库/语言核心/异常.hpp"
@@ -619,6 +620,8 @@ void 挂起等任务(等待点& 点, 等候& 候, const void* 状态);
 void 挂起到期(等待点& 点, 等候& 候, 整数 到期微秒);
 /// 把 点 上的协程挂起，以 候 挂在 链 上等别人触发；到期微秒 不为负时同时设期限。
 void 挂起在链上(等待点& 点, 等候& 候, 描述符记录::等待链& 链, 整数 到期微秒);
+/// 点 上的协程再挂着不动（再试 答假之前，它的等候还登记着时用）。
+void 仍挂起(等待点& 点);
 /// 触发 候：撤下它的登记，记下结局 果，把它的任务排进队列（已排着就不再排）。
 void 触发(等候& 候, 结局 果);
 /// 取消状态格 状态 的协程任务；不是协程任务或已完成时答假。
@@ -1033,6 +1036,243 @@ class 自有描述符 {
 
  private:
   描述符记录::把手 记_;
+};
+
+// ── 几个任务一起等，与有界的通道 ──
+
+namespace 细节 {
+
+/// co_await 几个任务：要全部 时等它们都完成，否则等第一个完成的（其余的取消）。
+template <class T, bool 要全部>
+class 多任务等待 : 等待点 {
+ public:
+  using 结果类 = std::conditional_t<要全部, std::vector<T>, std::pair<std::size_t, T>>;
+  explicit 多任务等待(std::vector<异步任务<T>> 们)
+      : 们_(std::move(们)), 候们_(std::make_unique<等候[]>(们_.size())) {}
+  bool await_ready() const noexcept {
+    if constexpr (要全部) return 第一个没完的() == 们_.size();
+    else return 们_.empty() || 第一个完了的() < 们_.size();
+  }
+  template <class 承诺>
+  void await_suspend(std::coroutine_handle<承诺> 柄) {
+    this->协程 = &柄.promise();
+    this->再试 = &再试一次;
+    this->取消所等 = &取消它们;
+    for (std::size_t 序 = 0; 序 < 们_.size(); ++序)
+      if (!完了(序)) 挂起等任务(*this, 候们_[序], 们_[序].状态格().get());
+  }
+  结果类 await_resume() {
+    if constexpr (要全部) {
+      std::vector<T> 值们;
+      for (const 异步任务<T>& 任务 : 们_) 值们.push_back(结果(任务));  // 第一个失败的事故在这里再发生
+      return 值们;
+    } else {
+      if (们_.empty()) 语言核心::异常::发生事故("等第一个：没有任务可等");
+      const std::size_t 第一 = 第一个完了的();
+      for (std::size_t 序 = 0; 序 < 们_.size(); ++序)
+        if (序 != 第一) (void)取消任务(们_[序].状态格().get());
+      return {第一, 结果(们_[第一])};
+    }
+  }
+
+ private:
+  bool 完了(std::size_t 序) const noexcept {
+    const auto 情况 = 们_[序].状态格()->情况();
+    return 情况 == 异步任务状态情况::任务成功 || 情况 == 异步任务状态情况::任务失败;
+  }
+  std::size_t 第一个没完的() const noexcept {
+    std::size_t 序 = 0;
+    while (序 < 们_.size() && 完了(序)) ++序;
+    return 序;
+  }
+  std::size_t 第一个完了的() const noexcept {
+    std::size_t 序 = 0;
+    while (序 < 们_.size() && !完了(序)) ++序;
+    return 序;
+  }
+  static const T& 结果(const 异步任务<T>& 任务) {
+    const 异步任务状态<T>& 状态 = *任务.状态格();
+    if (状态.情况() == 异步任务状态情况::任务失败) 语言核心::异常::发生事故(状态.消息());
+    return 状态.结果();
+  }
+  static bool 再试一次(等待点* 点) {
+    auto& 自 = static_cast<多任务等待&>(*点);
+    if constexpr (要全部) {
+      if (自.第一个没完的() < 自.们_.size()) {  // 完了一个，还有没完的：接着挂着
+        仍挂起(*点);
+        return false;
+      }
+    }
+    return true;
+  }
+  static void 取消它们(等待点* 点) {
+    for (const 异步任务<T>& 任务 : static_cast<多任务等待*>(点)->们_) (void)取消任务(任务.状态格().get());
+  }
+  std::vector<异步任务<T>> 们_;
+  std::unique_ptr<等候[]> 候们_;
+};
+
+}  // namespace 细节
+
+/// 在协程里 co_await 等全部(任务们)：挂起到它们都完成，答它们的结果，次序同 任务们。
+/// 有失败的：都完成之后，以排在最前的那个失败的消息在 co_await 处发生事故。挂起着的协程被取消时它们都被取消。
+template <class T>
+[[nodiscard]] 细节::多任务等待<T, true> 等全部(std::vector<异步任务<T>> 任务们) {
+  return 细节::多任务等待<T, true>(std::move(任务们));
+}
+
+/// 在协程里 co_await 等第一个(任务们)：挂起到其中一个完成，其余的随即取消（见 取消；不是协程的任务取消不了，
+/// 照旧跑完）。答：(它在 任务们 里的序号, 它的结果)；同时有几个已完成的，取序号最小的。
+/// 它失败了：以它的消息在 co_await 处发生事故（其余的照样已取消）。任务们 为空：发生事故“等第一个：没有任务可等”。
+template <class T>
+[[nodiscard]] 细节::多任务等待<T, false> 等第一个(std::vector<异步任务<T>> 任务们) {
+  return 细节::多任务等待<T, false>(std::move(任务们));
+}
+
+template <class T>
+class 通道;
+
+namespace 细节 {
+
+/// 通道的一个等着的发送者或接收者：它带着的（或将收到的）值。
+template <class T>
+struct 带值的等候 : 等候 {
+  std::optional<T> 值;
+};
+
+/// 通道两端共用的状态：缓冲（环形）、容量、是否关了，与两边等着的。
+template <class T>
+struct 通道状态 {
+  explicit 通道状态(std::size_t 容) : 容量(容), 格(容) {}
+  std::size_t 容量;
+  std::vector<std::optional<T>> 格;
+  std::size_t 头 = 0, 个数 = 0;
+  bool 已关闭 = false;
+  描述符记录::等待链 发送者们, 接收者们;
+  void 放入(T 值) {
+    格[(头 + 个数) % 容量].emplace(std::move(值));
+    ++个数;
+  }
+  T 取出() {
+    T 值 = std::move(*格[头]);
+    格[头].reset();
+    头 = (头 + 1) % 容量;
+    --个数;
+    return 值;
+  }
+  static 带值的等候<T>* 第一个(const 描述符记录::等待链& 链) {
+    return static_cast<带值的等候<T>*>(链.首());
+  }
+};
+
+/// co_await 通道 的一端：先试；试不成（满了、空着）就挂在通道的那一边等，轮到它或期限到了、通道关了再恢复。
+/// 连着许多次立即成功时先让一让，一直不满的通道也不饿着别的任务。
+template <class T, bool 是发送>
+class 通道等待 : 等待点 {
+ public:
+  using 结果类 = std::conditional_t<是发送, 异步结果<单元>, 异步结果<T>>;
+  通道等待(std::shared_ptr<通道状态<T>> 通, std::optional<T> 值, 期限 限)
+      : 通_(std::move(通)), 到期_(限.到期微秒()) {
+    候_.值 = std::move(值);
+  }
+  bool await_ready() {
+    让_ = 该让一让();
+    return !让_ && 试();
+  }
+  template <class 承诺>
+  void await_suspend(std::coroutine_handle<承诺> 柄) {
+    this->协程 = &柄.promise();
+    this->再试 = &再试一次;
+    if (让_)
+      让一让(*this);
+    else
+      挂起在链上(*this, 候_, 是发送 ? 通_->发送者们 : 通_->接收者们, 到期_);
+  }
+  结果类 await_resume() {
+    if (结果_) return std::move(*结果_);
+    if (候_.果 == 结局::超时) return 结果类::已超时();
+    if (候_.果 == 结局::取消) return 结果类::已关闭();  // 通道关了（发送的值丢下）
+    if constexpr (是发送)
+      return 结果类::成功({});  // 接收的一方把值取走了
+    else
+      return 结果类::成功(std::move(*候_.值));  // 发送的一方直接交来的
+  }
+
+ private:
+  bool 试() {
+    通道状态<T>& 通 = *通_;
+    if constexpr (是发送) {
+      if (通.已关闭) return 结束(结果类::已关闭());
+      if (带值的等候<T>* 收 = 通道状态<T>::第一个(通.接收者们)) {  // 有人在等：直接交给它
+        收->值.emplace(std::move(*候_.值));
+        触发(*收, 结局::就绪);
+      } else if (通.个数 < 通.容量) {
+        通.放入(std::move(*候_.值));
+      } else {
+        return false;
+      }
+      return 结束(结果类::成功({}));
+    } else {
+      if (通.个数 == 0) return 通.已关闭 && 结束(结果类::已关闭());
+      T 值 = 通.取出();
+      if (带值的等候<T>* 发 = 通道状态<T>::第一个(通.发送者们)) {  // 空出一格：等着的发送者放进来
+        通.放入(std::move(*发->值));
+        触发(*发, 结局::就绪);
+      }
+      return 结束(结果类::成功(std::move(值)));
+    }
+  }
+  bool 结束(结果类 果) {
+    结果_.emplace(std::move(果));
+    return true;
+  }
+  static bool 再试一次(等待点* 点) {
+    auto& 自 = static_cast<通道等待&>(*点);
+    if (!自.让_) return true;  // 从链上被叫醒：轮到它了、到期了或通道关了
+    自.让_ = false;
+    if (自.试()) return true;
+    挂起在链上(自, 自.候_, 是发送 ? 自.通_->发送者们 : 自.通_->接收者们, 自.到期_);
+    return false;
+  }
+  std::shared_ptr<通道状态<T>> 通_;
+  整数 到期_;
+  bool 让_ = false;
+  std::optional<结果类> 结果_;
+  带值的等候<T> 候_;
+};
+
+}  // namespace 细节
+
+/// 有界的通道：协程之间传 T 的先进先出队列，缓冲至多 容量 个。满了时发送挂起，直到有人取走一个；
+/// 空着时接收挂起，直到有人送来。所以快的生产者不会让内存无界地长。复制只共享同一个通道。
+template <class T>
+class 通道 {
+ public:
+  /// 缓冲 容量 个值的新通道；容量小于 1 时按 1。
+  explicit 通道(整数 容量)
+      : 通_(std::make_shared<细节::通道状态<T>>(static_cast<std::size_t>(容量 < 1 ? 1 : 容量))) {}
+  /// co_await 它：送出 值；满了就挂起到有空位，至多到 限。
+  /// 答：成功；已关闭（通道关了，值丢下）；已超时（值没送出去）。
+  [[nodiscard]] 细节::通道等待<T, true> 发送(T 值, 期限 限 = {}) const { return {通_, std::move(值), 限}; }
+  /// co_await 它：取出最早送来的值；空着就挂起到有，至多到 限。
+  /// 答：成功(值)；已关闭（通道关了，而且缓冲里的都取完了）；已超时。
+  [[nodiscard]] 细节::通道等待<T, false> 接收(期限 限 = {}) const { return {通_, std::nullopt, 限}; }
+  /// 关掉通道：挂着的发送者都以“已关闭”醒来（值丢下），挂着的接收者也是；缓冲里的还能取走，取完了才答“已关闭”。
+  /// 之后的发送都答“已关闭”。再关什么也不做。
+  void 关闭() const {
+    通_->已关闭 = true;
+    while (auto* 发 = 细节::通道状态<T>::第一个(通_->发送者们)) 细节::触发(*发, 细节::结局::取消);
+    while (auto* 收 = 细节::通道状态<T>::第一个(通_->接收者们)) 细节::触发(*收, 细节::结局::取消);
+  }
+  /// 关过了时为真。
+  bool 已关闭吗() const noexcept { return 通_->已关闭; }
+  /// 缓冲里此刻有几个值。
+  整数 个数() const noexcept { return static_cast<整数>(通_->个数); }
+  /// 缓冲至多几个值。
+  整数 容量() const noexcept { return static_cast<整数>(通_->容量); }
+
+ private:
+  std::shared_ptr<细节::通道状态<T>> 通_;
 };
 
 /// 做出空的调度队列与空的等待；再调用时先拆掉旧的：排着的任务放掉，挂着的协程帧从里往外拆掉
