@@ -58,15 +58,22 @@ TEST_P(服务器可靠性, 百兆的体中途被复位或不再读之后照常) 
     一秒内照常();
   }
   {
-    // 收了 10 MiB 就不再读：服务器停顿五秒后放弃；排在后面的正常请求在那之后一秒内答好
+    // 收了 10 MiB 就不再读：服务器停顿五秒后放弃。一次一个的服务器让排在后面的正常请求等到那时，
+    // 再一秒内答好；并发的立刻答它
     int 套 = 连到(端口_);
     全送(套, 要);
     ASSERT_TRUE(收够(套, 10u << 20));
     const auto 停读 = std::chrono::steady_clock::now();
     EXPECT_EQ(取("GET", "/a.txt"), 答("200 OK", 纯文本, "hello\n"));
     const auto 用时 = std::chrono::steady_clock::now() - 停读;
-    EXPECT_GE(用时, 4s);
-    EXPECT_LT(用时, 6s);
+    if (程序().一次一个) {
+      EXPECT_GE(用时, 4s);
+      EXPECT_LT(用时, 6s);
+    } else {
+      EXPECT_LT(用时, 1s);
+      std::this_thread::sleep_for(停读 + 5500ms - std::chrono::steady_clock::now());
+    }
+    EXPECT_LT(读到关闭(套).size(), 100u << 20);  // 已经放弃了：再读也收不全
     ::close(套);
     一秒内照常();
   }

@@ -53,7 +53,8 @@ struct 被测程序 {
 };
 inline void PrintTo(const 被测程序& 程序, std::ostream* 出) { *出 << 程序.名; }
 inline std::vector<被测程序> 被测程序们() {
-  return {{"tovra_简易网页服务器", 服务器程序, "simple", true}};
+  return {{"tovra_简易网页服务器", 服务器程序, "simple", true},
+          {"tovra_并发网页服务器", std::string(TOVRA_BUILD_DIR) + "/tovra_并发网页服务器", "concurrent", false}};
 }
 // 在一个 …测试.cpp 的末尾写 对每个服务器(套件)：套件里的 TEST_P 对每个服务器程序各跑一遍。
 #define 对每个服务器(套件)                                                        \

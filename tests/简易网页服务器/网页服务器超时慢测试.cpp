@@ -49,7 +49,7 @@ TEST_P(网页服务器, 写不动时五秒后放弃并接着服务) {
   const std::string 大(16 * 1024 * 1024, 'z');
   写文件(根_ / "huge.bin", 大);
   const std::string 要 = "GET /huge.bin HTTP/1.1\r\n\r\n";
-  // 一直不读：五秒写不动就放弃，下一个连接等这么久之后照常答复
+  // 一直不读：五秒写不动就放弃；一次一个的服务器让下一个连接等这么久之后才照常答复
   int 套 = ::socket(AF_INET, SOCK_STREAM, 0);
   int 小 = 4096;
   ::setsockopt(套, SOL_SOCKET, SO_RCVBUF, &小, sizeof 小);
@@ -62,7 +62,12 @@ TEST_P(网页服务器, 写不动时五秒后放弃并接着服务) {
   std::this_thread::sleep_for(200ms);
   const auto 起 = std::chrono::steady_clock::now();
   EXPECT_EQ(取("GET", "/a.txt"), 答("200 OK", 纯文本, "hello\n"));
-  EXPECT_GE(std::chrono::steady_clock::now() - 起, 4s);
+  if (程序().一次一个) {
+    EXPECT_GE(std::chrono::steady_clock::now() - 起, 4s);
+  } else {  // 别的连接立刻答；不读的这个照样五秒后放弃
+    EXPECT_LT(std::chrono::steady_clock::now() - 起, 1s);
+    std::this_thread::sleep_for(起 + 5500ms - std::chrono::steady_clock::now());
+  }
   EXPECT_LT(读到关闭(套).size(), 大.size());  // 放弃了：没送完
   ::close(套);
   EXPECT_TRUE(服务器_.还活着());
