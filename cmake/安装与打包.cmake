@@ -69,13 +69,19 @@ function(tovra_install_program target ascii manual)
   if(NOT name MATCHES "^[!-~]+$")
     # lintian 报这一条时把文件名的每个字节当作一个字符：非阿斯基的每一段写成 *，两种读法都配得上
     string(REGEX REPLACE "[^!-~]+" "*" pattern "${name}")
-    file(APPEND ${tovra_lintian_overrides}
-      "# ${name} 这个名字留着：它的用法说明与文档都用它。旁边装着阿斯基的名字 ${ascii}，指向它。\n"
-      "tovra: file-name-in-PATH-is-not-ASCII [usr/bin/${pattern}]\n")
+    # 同样的样子只写一条（lintian 不许重复）：两个服务器的名字都是 tovra_*
+    get_property(written GLOBAL PROPERTY tovra_lintian_patterns)
+    if(NOT pattern IN_LIST written)
+      set_property(GLOBAL APPEND PROPERTY tovra_lintian_patterns "${pattern}")
+      file(APPEND ${tovra_lintian_overrides}
+        "# ${name} 这个名字留着：它的用法说明与文档都用它。旁边装着阿斯基的名字 ${ascii}，指向它。\n"
+        "tovra: file-name-in-PATH-is-not-ASCII [usr/bin/${pattern}]\n")
+    endif()
   endif()
 endfunction()
 
 tovra_install_program(web_server tovra-simple-http-server docs/手册/tovra_简易网页服务器.1)
+tovra_install_program(concurrent_web_server tovra-http-server docs/手册/tovra_并发网页服务器.1)
 
 # 库目标：tovra_native → tovra::native，tovra_std → tovra::std，tovra_program → tovra::program ……
 get_property(all_targets DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
@@ -182,7 +188,10 @@ tovra_简易网页服务器（阿斯基的名字 tovra-simple-http-server）在�
 生成的目录页。每个答复之后关闭连接。
 .
 单线程，一次服务一个连接，每次读写最多等五秒。只读命令行：--本机 只绑
-127.0.0.1，另可给一个端口（默认 8000）。含 .. 或反斜杠的请求一律拒绝。")
+127.0.0.1，另可给一个端口（默认 8000）。含 .. 或反斜杠的请求一律拒绝。
+.
+tovra_并发网页服务器（阿斯基的名字 tovra-http-server）提供同样的文件、送出
+同样的字节，命令行也一样，但同时服务许多连接：一个闲着或慢的客户不耽误别人。")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME tovra-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEV_DESCRIPTION "Tovra 的原生层、标准库与程序入口（静态库与头文件）

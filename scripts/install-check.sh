@@ -182,6 +182,8 @@ for deb in "$server_deb" "$dev_deb"; do dpkg-deb -x "$deb" "$tmp/unpacked"; done
 for f in usr/bin/tovra_简易网页服务器 usr/bin/tovra-simple-http-server usr/share/doc/tovra/copyright \
   usr/share/doc/tovra/changelog.gz usr/share/doc/tovra-dev/copyright usr/share/doc/tovra-dev/changelog.gz \
   usr/share/man/man1/tovra_简易网页服务器.1.gz usr/share/man/man1/tovra-simple-http-server.1.gz \
+  usr/bin/tovra_并发网页服务器 usr/bin/tovra-http-server \
+  usr/share/man/man1/tovra_并发网页服务器.1.gz usr/share/man/man1/tovra-http-server.1.gz \
   usr/share/lintian/overrides/tovra \
   "usr/$libdir/cmake/tovra/tovraConfig.cmake" "usr/$libdir/pkgconfig/tovra.pc" "usr/$libdir/libtovra_native.a" \
   usr/include/tovra/运行时支持库/原生/值.hpp; do
@@ -196,6 +198,7 @@ echo "lintian：两个包都没有错误、警告与提示"
 use_library "解开的 Debian 包" "$tmp/unpacked/usr"
 serve_one_file "解开的 Debian 包" "$tmp/unpacked/usr/bin/tovra_简易网页服务器"
 serve_one_file "解开的 Debian 包里阿斯基的名字" "$tmp/unpacked/usr/bin/tovra-simple-http-server"
+serve_one_file "解开的 Debian 包里的并发网页服务器" "$tmp/unpacked/usr/bin/tovra-http-server"
 tutorial "装到临时前缀" "$tmp/prefix" "$tmp/prefix/bin/tovra_简易网页服务器"
 cmake_recipes "装到临时前缀" "$tmp/prefix"
 
@@ -226,6 +229,8 @@ with_dpkg dpkg -i "$server_deb" "$dev_deb" || fail "dpkg -i 失败"
   fail "装好之后 PATH 上找不到 /usr/bin/tovra_简易网页服务器"
 serve_one_file "dpkg -i 装好的包" tovra_简易网页服务器
 serve_one_file "dpkg -i 装好的包，阿斯基的名字" tovra-simple-http-server
+serve_one_file "dpkg -i 装好的包，并发网页服务器" tovra_并发网页服务器
+serve_one_file "dpkg -i 装好的包，并发网页服务器的阿斯基名字" tovra-http-server
 LANG=C.UTF-8 man -w tovra-simple-http-server >/dev/null 2>&1 || fail "装好之后 man 找不到 tovra-simple-http-server 的手册页"
 use_library "dpkg -i 装好的包" ""
 tutorial "dpkg -i 装好的包" "" tovra_简易网页服务器
