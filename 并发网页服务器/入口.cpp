@@ -4,10 +4,12 @@
 #include "并发网页服务器/入口.hpp"
 #include "并发网页服务器/连接读写.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "简易网页服务器/入口.hpp"
 #include "简易网页服务器/启动.hpp"
+#include "运行时支持库/原生/字节文字.hpp"
 #include "运行时支持库/原生/程序入口.hpp"
 #include "标准库/操作系统/进程.hpp"
 #include "标准库/输入输出/笔.hpp"
