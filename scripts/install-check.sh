@@ -111,7 +111,7 @@ serve_one_file() { # 名目 服务器程序
   echo "$name：服务器送到的文件与原文件逐字节相同"
 }
 
-# 入门页的四个程序（docs/示例/）对着装好的库构建并运行：页上的代码不会烂掉
+# 入门页的五个程序（docs/示例/）对着装好的库构建并运行：页上的代码不会烂掉
 tutorial() { # 名目 前缀 服务器程序
   local name=$1 prefix=$2 server=$3 b="$tmp/tutorial" out
   rm -rf "$b" && mkdir -p "$b"
@@ -144,6 +144,14 @@ tutorial() { # 名目 前缀 服务器程序
   # 按键：不是终端时照样逐个读键；紧跟着 Esc 到的字节都算它的序列，所以序列之后停一下
   out=$({ printf 'a中\x1b[A'; sleep 0.3; printf 'qz'; } | "$b/按键")
   [ "$out" = $'61\r\ne4 b8 ad\r\n1b 5b 41\r' ] || fail "$name：入门的按键写出的是：$(printf '%s' "$out" | od -An -c)"
+  # 求和：清单算对、结果写进要新建的文件夹；读不了的文件说一行系统的原因，状态 1
+  printf '苹果, 3, 1.5\nBanana, 2, 0.1\n\n# 备注\n  Cherry , 10, 0.25\n' >"$b/清单.txt"
+  out=$(cd "$b" && ./求和 清单.txt 结果/合计.txt) || fail "$name：入门的求和以非零状态结束"
+  [ "$out" = $'苹果：4.5\nbanana：0.2\ncherry：2.5\n合计：7.2' ] || fail "$name：入门的求和写的是“$out”"
+  [ "$(cat "$b/结果/合计.txt")" = '合计：7.2' ] || fail "$name：入门的求和写进文件的不对"
+  (cd "$b" && ./求和 没有.txt 2>"$b/求和.err") && fail "$name：求和读不了文件时以 0 结束"
+  [ "$(cat "$b/求和.err")" = '求和：读不了 没有.txt：No such file or directory' ] ||
+    fail "$name：求和读不了文件时说的是：$(cat "$b/求和.err")"
   # README“五分钟用上库”里的两段程序（应用初始化、自己的 main），用 pkg-config 编
   printf '你好，世界' >"$b/问候.txt"
   doc_block "$repo/README.md" '^## 五分钟用上库' cpp 1 >"$b/程序.cpp"
@@ -153,7 +161,7 @@ tutorial() { # 名目 前缀 服务器程序
     out=$(cd "$b" && "./$prog") || fail "$name：README 里五分钟的 $prog.cpp 以非零状态结束"
     [ "$out" = '你好，库' ] || fail "$name：README 里五分钟的 $prog.cpp 写的是“$out”"
   done
-  echo "$name：入门的四个程序与 README 里的两段都编得过、跑得对"
+  echo "$name：入门的五个程序与 README 里的两段都编得过、跑得对"
 }
 
 # 文档里的 CMakeLists.txt（带 cmake_minimum_required）原样照抄，对着装到 前缀 的库构建，程序照样跑

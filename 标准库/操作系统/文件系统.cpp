@@ -1,5 +1,7 @@
 #include "标准库/操作系统/文件系统.hpp"
 
+#include <cerrno>
+
 #include "运行时支持库/原生/运行时栈.hpp"
 
 namespace 标准库::操作系统::文件系统 {
@@ -29,6 +31,19 @@ std::pair<爻, 字符串> 查找可执行程序(const 字符串& 名字) { retur
 
 std::pair<整数, ::字节串> 尝试读文件字节串(const 字符串& 路径) {
   return Tovra_尝试读取文件字节串(路径);
+}
+std::pair<整数, 字符串> 尝试读文件(const 字符串& 路径) {
+  auto [状态, 字节] = Tovra_尝试读取文件字节串(路径);
+  // 文件夹与不是普通文件的两种换成系统的错误号：错误说明 给得出它们的说法
+  if (状态 == 1) 状态 = -EISDIR;
+  if (状态 == 2) 状态 = -EINVAL;
+  return {状态, 字符串(字节)};
+}
+std::pair<整数, 单元> 尝试写文件(const 字符串& 路径, const 字符串& 文本) {
+  return Tovra_尝试写入整个文件(路径, 文本.视图());
+}
+std::pair<整数, 单元> 尝试写文件字节串(const 字符串& 路径, const ::字节串& 字节) {
+  return Tovra_尝试写入整个文件(路径, 字节.视图());
 }
 std::pair<整数, 列<std::pair<字符串, 爻>>> 尝试读文件夹条目(const 字符串& 路径) {
   return Tovra_尝试列出文件夹条目(路径);

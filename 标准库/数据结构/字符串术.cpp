@@ -292,6 +292,69 @@ std::vector<std::uint32_t> 不重叠出现处(std::string_view 目标, std::stri
   return 各处;
 }
 
+列<字符串> 按分隔符拆分(const 字符串& 分隔符, const 字符串& 串) {
+  if (分隔符.为空()) 发生事故("分隔符不可为空");
+  // 一遍找出各处再切，不按段递归、不反复复制剩下的部分
+  const std::string_view 字节 = 串.视图();
+  std::vector<字符串> 各段;
+  std::size_t 段起 = 0;
+  for (const std::uint32_t 处 : 不重叠出现处(分隔符.视图(), 字节)) {
+    各段.push_back(字符串::复制(字节.substr(段起, 处 - 段起)));
+    段起 = 处 + 分隔符.大小();
+  }
+  各段.push_back(串.尾段(段起));  // 最后一段到串尾，与 串 共用一块
+  return 列<字符串>::从向量(std::move(各段));
+}
+
+namespace {
+
+// 阿斯基的空白字节都是首字节：位 上是空白、其后是字符边界时，它自成一个空白字符。
+constexpr bool 是空白(char 字节) {
+  return 字节 == ' ' || 字节 == '\t' || 字节 == '\n' || 字节 == '\v' || 字节 == '\f' || 字节 == '\r';
+}
+
+std::size_t 开头空白止(std::string_view 字节) {
+  std::size_t 起 = 0;
+  while (起 < 字节.size() && 是空白(字节[起]) && 是边界(字节, 起 + 1)) ++起;
+  return 起;
+}
+
+// 从串尾往前：止 总是边界，止 − 1 上的空白字节就是一整个字符。
+std::size_t 结尾空白起(std::string_view 字节, std::size_t 下限) {
+  std::size_t 止 = 字节.size();
+  while (止 > 下限 && 是空白(字节[止 - 1])) --止;
+  return 止;
+}
+
+字符串 取段(const 字符串& 串, std::size_t 起, std::size_t 止) {
+  if (止 == 串.大小()) return 串.尾段(起);  // 到串尾的一段共用那一块
+  return 字符串::复制(串.视图().substr(起, 止 - 起));
+}
+
+// 把 从 范围里的阿斯基字母加减 差 换成另一种大小写。
+字符串 换大小写(const 字符串& 串, char 从起, char 从止, int 差) {
+  const std::string_view 字节 = 串.视图();
+  const auto 要换 = [&](char 字) { return 字 >= 从起 && 字 <= 从止; };
+  const std::size_t 第一个 = static_cast<std::size_t>(std::find_if(字节.begin(), 字节.end(), 要换) - 字节.begin());
+  if (第一个 == 字节.size()) return 串;
+  串缓冲 缓冲(字节.size());
+  char* 写 = 缓冲.数据();
+  for (std::size_t 位 = 0; 位 < 字节.size(); ++位)
+    写[位] = 要换(字节[位]) ? static_cast<char>(字节[位] + 差) : 字节[位];
+  return std::move(缓冲).成字符串(字节.size());
+}
+
+}  // namespace
+
+字符串 去除串开头空白(const 字符串& 串) { return 取段(串, 开头空白止(串.视图()), 串.大小()); }
+字符串 去除串结尾空白(const 字符串& 串) { return 取段(串, 0, 结尾空白起(串.视图(), 0)); }
+字符串 去除串两端空白(const 字符串& 串) {
+  const std::size_t 起 = 开头空白止(串.视图());
+  return 取段(串, 起, 结尾空白起(串.视图(), 起));
+}
+字符串 串转小写(const 字符串& 串) { return 换大小写(串, 'A', 'Z', 'a' - 'A'); }
+字符串 串转大写(const 字符串& 串) { return 换大小写(串, 'a', 'z', 'A' - 'a'); }
+
 爻 字符串相等吗(const 字符串& 甲, const 字符串& 乙) { return Tovra_字符串相等(甲, 乙); }
 
 爻 串组相等(const 列<字符串>& 甲列, const 列<字符串>& 乙列) {

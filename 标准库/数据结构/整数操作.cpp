@@ -24,5 +24,10 @@ void 初始化() {}
 
 字符串 表示(整数 甲) { return Tovra_整数转字符串(甲); }
 整数 理解整数(const 字符串& 串) { return Tovra_字符串转整数(串); }
+可选值<整数> 严格理解整数(const 字符串& 串) {
+  const auto [状态, 数] = Tovra_字符串严格转整数(串);
+  if (状态 != 0) return 可无;
+  return 数;
+}
 
 }  // namespace 标准库::数据结构::整数操作

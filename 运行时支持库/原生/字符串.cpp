@@ -2,11 +2,14 @@
 
 #include <locale.h>
 
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 
 #include "运行时支持库/原生/字节文字.hpp"
 
@@ -168,6 +171,42 @@ std::pair<字符串数组, 整数> Tovra_获取通字符(const 字符串& 串) {
   static const locale_t 标准区域 = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   if (!标准区域) return std::strtod(串.数据(), nullptr);
   return strtod_l(串.数据(), nullptr, 标准区域);
+}
+
+namespace {
+
+// 去掉开头可有的一个 "+"（from_chars 只认 "-"）；"+" 后面再跟正负号的不算数。没有数字可读时给假。
+bool 去掉加号(std::string_view& 文字) {
+  if (!文字.starts_with('+')) return !文字.empty();
+  文字.remove_prefix(1);
+  return !文字.empty() && 文字.front() != '-' && 文字.front() != '+';
+}
+
+// 整个 文字 读成 T；读不完（后面还有字节）也是不对。
+template <class T, class... 选项>
+std::pair<整数, T> 严格地读(std::string_view 文字, 选项... 选) {
+  T 值{};
+  if (!去掉加号(文字)) return {-EINVAL, T{}};
+  const auto [止, 错] = std::from_chars(文字.data(), 文字.data() + 文字.size(), 值, 选...);
+  if (错 == std::errc::result_out_of_range) return {-ERANGE, T{}};
+  if (错 != std::errc() || 止 != 文字.data() + 文字.size()) return {-EINVAL, T{}};
+  return {0, 值};
+}
+
+}  // namespace
+
+std::pair<整数, 整数> Tovra_字符串严格转整数(const 字符串& 串) { return 严格地读<整数>(串.视图(), 10); }
+
+std::pair<整数, 小数> Tovra_字符串严格转小数(const 字符串& 串) {
+  return 严格地读<小数>(串.视图(), std::chars_format::general);
+}
+
+字符串 Tovra_小数转最短字符串(小数 数) {
+  if (std::isnan(数)) return 字符串::复制("nan");  // 非数的符号位没有意思，不写 -nan
+  char 暂存[32];  // 最短的写法至多二十四个字节（-2.2250738585072014e-308）
+  const auto [止, 错] = std::to_chars(暂存, 暂存 + sizeof 暂存, 数);
+  if (错 != std::errc()) 报错并中止("复制 C 字符串时长度必须包含结尾零字节");
+  return 字符串::复制(std::string_view(暂存, static_cast<std::size_t>(止 - 暂存)));
 }
 
 字符串 operator+(const 字符串& 甲, const 字符串& 乙) { return Tovra_字符串拼接(甲, 乙); }

@@ -462,6 +462,15 @@ std::pair<整数, 整数> Tovra_尝试创建待写文件(const 字符串& 路径
   return {0, 描述符};
 }
 
+std::pair<整数, 单元> Tovra_尝试写入整个文件(const 字符串& 路径, std::string_view 字节) {
+  if (const 整数 建 = 递归创建文件夹(路径); 建 != 0) return {建, {}};
+  const auto [开, 描述符] = Tovra_尝试创建待写文件(路径);
+  if (开 != 0) return {开, {}};
+  const auto [写, 写值] = Tovra_尝试写入文件(描述符, 字节);
+  const auto [关, 关值] = Tovra_尝试关闭文件(描述符);  // 写坏了也要关；关不上（迟到的写错误）也是没写成
+  return {写 != 0 ? 写 : 关, {}};
+}
+
 std::pair<整数, std::pair<整数, 字符串>> Tovra_尝试创建新的待写文件(const 字符串& 前缀) {
   static constexpr char 字母[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string 路径(前缀.视图());

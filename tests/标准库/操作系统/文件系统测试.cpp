@@ -470,6 +470,60 @@ TEST_F(文件系统测试, 尝试读文件按类型给状态) {
   EXPECT_TRUE(字节.视图() == 大);
 }
 
+// 读文件、写文件、写文件字节串 的“尝试”：不中止，失败的错误号在结果里，错误说明 给系统的说法。
+TEST_F(文件系统测试, 尝试读写文本与字节串的失败在结果里) {
+  using namespace std::string_view_literals;
+  const auto [写文本, 写文本值] = 尝试写文件(路("甲/乙/文本.txt"), 字符串::复制("第一行\n\0零之后"sv));
+  EXPECT_EQ(写文本, 0);
+  EXPECT_EQ(文件内容(处("甲/乙/文本.txt")), "第一行\n\0零之后"sv);  // 零字节之后的也写
+  const auto [读文本, 文本] = 尝试读文件(路("甲/乙/文本.txt"));
+  EXPECT_EQ(读文本, 0);
+  EXPECT_EQ(文本.视图(), "第一行\n\0零之后"sv);
+  EXPECT_EQ(尝试写文件字节串(路("甲/字节.bin"), 字节串::复制("\0\1\2"sv)).first, 0);
+  EXPECT_EQ(文件内容(处("甲/字节.bin")), "\0\1\2"sv);
+  EXPECT_EQ(尝试写文件字节串(路("甲/字节.bin"), 字节串()).first, 0);  // 截空重写
+  EXPECT_EQ(文件内容(处("甲/字节.bin")), "");
+
+  std::filesystem::create_directory(处("夹"));
+  放文件(处("普通"), "内容");
+  做套接字("套");
+  struct {
+    std::string 路径;
+    整数 状态;
+    const char* 说明;
+  } 读的[] = {
+      {处("夹"), -EISDIR, "Is a directory"},
+      {处("套"), -EINVAL, "Invalid argument"},
+      {"/dev/null", -EINVAL, "Invalid argument"},
+      {处("没有"), -ENOENT, "No such file or directory"},
+      {处("普通/下面"), -ENOTDIR, "Not a directory"},
+  };
+  for (const auto& 例 : 读的) {
+    SCOPED_TRACE(例.路径);
+    const auto [状态, 读到] = 尝试读文件(字符串::复制(例.路径));
+    EXPECT_EQ(状态, 例.状态);
+    EXPECT_TRUE(读到.为空());
+    EXPECT_EQ(错误说明(状态).视图(), 例.说明);
+  }
+
+  struct {
+    std::string 路径;
+    整数 状态;
+  } 写的[] = {
+      {处("普通/下面/x.txt"), -ENOTDIR},  // 文件挡住了要建的文件夹
+      {处("普通/x.txt"), -ENOTDIR},
+      {处("夹"), -EISDIR},
+      {"/dev/full", -ENOSPC},
+  };
+  for (const auto& 例 : 写的) {
+    SCOPED_TRACE(例.路径);
+    if (例.路径 == "/dev/full" && !std::filesystem::exists(例.路径)) continue;
+    EXPECT_EQ(尝试写文件(字符串::复制(例.路径), 字符串::复制("x")).first, 例.状态);
+    EXPECT_EQ(尝试写文件字节串(字符串::复制(例.路径), 字节串::复制("x")).first, 例.状态);
+  }
+  EXPECT_EQ(文件内容(处("普通")), "内容");
+}
+
 TEST_F(文件系统测试, 尝试读命名管道立即返回) {
   做管道("管道");
   字符串 管道 = 路("管道");

@@ -113,6 +113,31 @@ bool 模糊子序列(std::string_view 查询, std::string_view 目标) {
   return true;
 }
 
+// 在 分隔 的各字符从某处起依次出现的地方切开，切开的字符不进任何一段。
+std::vector<std::string> 按分隔切(std::string_view 分隔, std::string_view 字节) {
+  const 字符列 各 = 拆(字节), 隔 = 拆(分隔);
+  std::vector<std::string> 各段(1);
+  for (std::size_t 第 = 0; 第 < 各.size();) {
+    if (此处开头(各, 第, 隔)) {
+      各段.emplace_back();
+      第 += 隔.size();
+    } else {
+      各段.back() += 各[第++];
+    }
+  }
+  return 各段;
+}
+
+bool 空白字符(const std::string& 字) { return 字.size() == 1 && std::string_view(" \t\n\v\f\r").find(字[0]) != std::string_view::npos; }
+
+std::string 去空白(std::string_view 字节, bool 开头, bool 结尾) {
+  const 字符列 各 = 拆(字节);
+  std::size_t 起 = 0, 止 = 各.size();
+  while (开头 && 起 < 止 && 空白字符(各[起])) ++起;
+  while (结尾 && 止 > 起 && 空白字符(各[止 - 1])) --止;
+  return 拼(各, 起, 止);
+}
+
 bool 含非阿斯基(std::string_view 字节) {
   for (const std::string& 字 : 拆(字节))
     if (static_cast<unsigned char>(字[0]) > 127) return true;
@@ -246,6 +271,45 @@ TEST(字符串术, 空的查找原样交回) {
   EXPECT_TRUE(结果.同一表示(原));
 }
 
+TEST(字符串术, 按分隔符拆分是间合的反面) {
+  struct { std::string_view 分隔符, 串; std::vector<std::string> 各段; } 用例[] = {
+      {",", "a,,b", {"a", "", "b"}}, {",", "", {""}}, {",", ",", {"", ""}}, {",", "abc", {"abc"}},
+      {"、", "甲、乙、丙", {"甲", "乙", "丙"}}, {"ab", "xabyabz", {"x", "y", "z"}}, {"aa", "aaa", {"", "a"}},
+      {"\xA9", "é", {"é"}},  // 半个字符配不上：只在字符边界上切
+      {"\xC3", "é\xC3", {"é", ""}},
+  };
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(std::string(例.分隔符) + " in " + std::string(例.串));
+    const 列<字符串> 各段 = 按分隔符拆分(串(例.分隔符), 串(例.串));
+    std::vector<std::string> 得;
+    for (const 字符串& 段 : 各段) 得.emplace_back(段.视图());
+    EXPECT_EQ(得, 例.各段);
+    EXPECT_EQ(间合(串(例.分隔符), 各段).视图(), 例.串);
+  }
+  EXPECT_EQ(事故消息([] { (void)按分隔符拆分("", "abc"); }), "分隔符不可为空");
+}
+
+TEST(字符串术, 去除空白与阿斯基大小写) {
+  struct { std::string_view 串, 开头, 结尾, 两端; } 去[] = {
+      {" \t\n\v\f\r a b \r\n", "a b \r\n", " \t\n\v\f\r a b", "a b"},
+      {"", "", "", ""}, {"   ", "", "", ""}, {"中文", "中文", "中文", "中文"},
+      {"　全角　", "　全角　", "　全角　", "　全角　"},  // 全角空格不是阿斯基空白
+      {" \x80x ", " \x80x ", " \x80x", " \x80x"},  // 空格后跟续字节是另一个字符
+  };
+  for (const auto& 例 : 去) {
+    SCOPED_TRACE(可见(例.串));
+    EXPECT_EQ(去除串开头空白(串(例.串)).视图(), 例.开头);
+    EXPECT_EQ(去除串结尾空白(串(例.串)).视图(), 例.结尾);
+    EXPECT_EQ(去除串两端空白(串(例.串)).视图(), 例.两端);
+  }
+  const 字符串 混 = 串("Hello, 世界 ÀZaz09");
+  EXPECT_EQ(串转小写(混).视图(), "hello, 世界 Àzaz09");
+  EXPECT_EQ(串转大写(混).视图(), "HELLO, 世界 ÀZAZ09");
+  const 字符串 没得换 = 串("abc 中");
+  EXPECT_TRUE(串转小写(没得换).同一表示(没得换));  // 没有要换的：不复制
+  EXPECT_TRUE(去除串两端空白(没得换).同一表示(没得换));
+}
+
 TEST(字符串术, 字符转整数先查字节序数) {
   const 字符串 三 = "abc";
   EXPECT_EQ(字符转整数(三, 1), 'b');
@@ -329,7 +393,7 @@ TEST(字符串术, 表示) {
 TEST(字符串术, 与字符列上的定义处处相同) {
   static const std::string_view 片段[] = {
       "a", "b", "/", "&", "é", "ü", "中", "\xF0\x9F\x98\x80",
-      "\xC3", "\xA9", "\x80", "\xBF", "\xE4\xB8", "\xFF",
+      "\xC3", "\xA9", "\x80", "\xBF", "\xE4\xB8", "\xFF", " ", "\t", "\r\n",
   };
   std::mt19937 随机(20240611);
   const auto 取 = [&](std::uint32_t 上限) {
@@ -363,7 +427,13 @@ TEST(字符串术, 与字符列上的定义处处相同) {
     EXPECT_EQ(串结尾是它吗(找, 里), 爻(参照::结尾(目标, 内容)));
     if (!目标.empty()) {
       EXPECT_EQ(串查找替换(里, 找, 串(替换)).视图(), 参照::替换(内容, 目标, 替换));
+      std::vector<std::string> 各段;
+      for (const 字符串& 段 : 按分隔符拆分(找, 里)) 各段.emplace_back(段.视图());
+      EXPECT_EQ(各段, 参照::按分隔切(目标, 内容));
     }
+    EXPECT_EQ(去除串开头空白(里).视图(), 参照::去空白(内容, true, false));
+    EXPECT_EQ(去除串结尾空白(里).视图(), 参照::去空白(内容, false, true));
+    EXPECT_EQ(去除串两端空白(里).视图(), 参照::去空白(内容, true, true));
     EXPECT_EQ(串是模糊子序列吗(找, 里), 爻(参照::模糊子序列(目标, 内容)));
     EXPECT_EQ(串含非阿斯基字符吗(里), 爻(参照::含非阿斯基(内容)));
 
