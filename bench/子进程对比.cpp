@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "标准库/操作系统/子进程.hpp"
+#include "对比公用.hpp"
 #include "运行时支持库/原生/程序入口.hpp"
 
 extern char** environ;
@@ -27,24 +28,11 @@ namespace 子进程 = 标准库::操作系统::子进程;
 
 namespace {
 
+using 对比公用::中位数;
+using 对比公用::环境整数;
+using 对比公用::秒数;
+
 constexpr std::uint64_t 兆 = 1u << 20;
-
-int 环境整数(const char* 名, int 默认) {
-  const char* 值 = std::getenv(名);
-  return 值 && std::atoi(值) > 0 ? std::atoi(值) : 默认;
-}
-
-double 秒数(const std::function<void()>& 做) {
-  auto 起 = std::chrono::steady_clock::now();
-  做();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - 起).count();
-}
-
-double 中位数(std::vector<double> 值) {
-  std::sort(值.begin(), 值.end());
-  const std::size_t 中 = 值.size() / 2;
-  return 值.size() % 2 ? 值[中] : (值[中 - 1] + 值[中]) / 2;
-}
 
 列<字符串> 参(std::vector<std::string> 各个) {
   std::vector<字符串> 串;

@@ -25,6 +25,7 @@
 #include "标准库/操作系统/时间.hpp"
 #include "标准库/数据结构/多态列工具.hpp"
 #include "标准库/数据结构/字典术.hpp"
+#include "对比公用.hpp"
 #include "运行时支持库/原生/程序入口.hpp"
 
 namespace 时间 = 标准库::操作系统::时间;
@@ -33,22 +34,9 @@ using 标准库::数据结构::多态列工具::稳定排序;
 
 namespace {
 
-int 环境整数(const char* 名, int 默认) {
-  const char* 值 = std::getenv(名);
-  return 值 && std::atoi(值) > 0 ? std::atoi(值) : 默认;
-}
-
-double 秒数(const std::function<void()>& 做) {
-  const auto 起 = std::chrono::steady_clock::now();
-  做();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - 起).count();
-}
-
-double 中位数(std::vector<double> 值) {
-  std::sort(值.begin(), 值.end());
-  const std::size_t 中 = 值.size() / 2;
-  return 值.size() % 2 ? 值[中] : (值[中 - 1] + 值[中]) / 2;
-}
+using 对比公用::中位数;
+using 对比公用::环境整数;
+using 对比公用::秒数;
 
 // 按终端上占的宽度补空格到 宽：汉字与全角标点占两格。
 std::string 补齐(std::string_view 文字, int 宽) {
