@@ -16,8 +16,8 @@ namespace 并发网页服务器::入口 {
   答复::请求头累积 累积;
   for (;;) {
     if (auto 结果 = 累积.结果()) co_return std::move(*结果);
+    // 已经到了的字节总先读：期限过了也一样，那时等的时限是 0，要等就是超时
     const auto 剩 = std::chrono::ceil<std::chrono::milliseconds>(期限 - 时钟::now());
-    if (剩.count() <= 0) co_return std::pair<整数, 字符串>{408, 答复::读头超时};
     const auto 读 = co_await 连.读取(答复::每次读取上限, std::min(每次等待, 剩));
     switch (读.情况()) {
       case 异步结果情况::成功: 累积.加上(字符串(读.值())); continue;
