@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -120,6 +121,48 @@ TEST_F(下载示例, 不是整个2xx的正文就不动原来的文件) {
   EXPECT_NE(帮助.输出.find("--时限 毫秒"), std::string::npos) << 帮助.输出;
   EXPECT_NE(帮助.输出.find("--字节上限 字节数"), std::string::npos) << 帮助.输出;
   EXPECT_NE(帮助.输出.find("原来的 文件 不动"), std::string::npos) << 帮助.输出;
+}
+
+// 几对网址与文件同时下载：每个一行总结或原因，有一个没成功状态就是 1；不成功的那些文件不动。
+TEST_F(下载示例, 一批里各个文件各报各的) {
+  const std::string 正文(70000, 'a');
+  测试::造答服务器 好的(测试::照发("HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\n" + 正文));
+  测试::造答服务器 没有的(测试::照发("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
+  测试::造答服务器 断的(测试::发一半就复位("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"));
+  for (const char* 名 : {"b", "c"}) std::ofstream(路径(名)) << "旧的";
+  const 运行结果 结果 = 跑({"--并发", "3", 好的.网址("/a"), 路径("a"), 没有的.网址(), 路径("b"), 断的.网址(), 路径("c")});
+  EXPECT_EQ(结果.状态, 1);
+  EXPECT_TRUE(std::regex_search(结果.错误, std::regex("(^|\n)已存 68\\.3 KiB 到 " + 路径("a") + "，用时 [^\n]*（200 OK）\n")))
+      << 结果.错误;
+  EXPECT_NE(结果.错误.find("下载：服务器答 404 Not Found，" + 路径("b") + " 没有改动\n"), std::string::npos) << 结果.错误;
+  EXPECT_NE(结果.错误.find("下载：" + 路径("c") + "：读取失败：Connection reset by peer\n"), std::string::npos)
+      << 结果.错误;
+  EXPECT_EQ(std::count(结果.错误.begin(), 结果.错误.end(), '\n'), 3);
+  EXPECT_TRUE(读出(路径("a")) == 正文);
+  EXPECT_EQ(读出(路径("b")), "旧的");
+  EXPECT_EQ(读出(路径("c")), "旧的");
+
+  const 运行结果 都好 = 跑({好的.网址("/x"), 路径("x"), 好的.网址("/y"), 路径("y")});
+  EXPECT_EQ(都好.状态, 0) << 都好.错误;
+  EXPECT_TRUE(读出(路径("x")) == 正文 && 读出(路径("y")) == 正文);
+  for (const auto& 参数 : {std::vector<std::string>{好的.网址(), 路径("x"), 好的.网址()},
+                           std::vector<std::string>{"--并发", "0", 好的.网址(), 路径("x")}}) {
+    SCOPED_TRACE(参数.size());
+    EXPECT_EQ(跑(参数).状态, 2);
+  }
+}
+
+// 终端上一批只有一行进度：已收的合计、总数与完成了几个。
+TEST_F(下载示例, 终端上一批只有一行进度) {
+  const std::string 答复 = "HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\n\r\n" + std::string(1048576, 'p');
+  测试::造答服务器 甲(测试::分段发(答复, 65536, 30ms)), 乙(测试::分段发(答复, 65536, 30ms));
+  const 运行结果 结果 = 在终端上跑({甲.网址(), 路径("甲"), 乙.网址(), 路径("乙")});
+  if (结果.状态 == -2) GTEST_SKIP() << 结果.错误;
+  EXPECT_EQ(结果.状态, 0) << 结果.错误;
+  const std::regex 进度("\r已收 [0-9.]+ (KiB|MiB|字节) / 2\\.0 MiB（\\d+%），完成 [01]/2，[^\r]*/s\x1b\\[K");
+  EXPECT_GE(std::distance(std::sregex_iterator(结果.错误.begin(), 结果.错误.end(), 进度), {}), 2) << 结果.错误;
+  EXPECT_EQ(std::count(结果.错误.begin(), 结果.错误.end(), '\n'), 2) << 结果.错误;  // 两行总结
+  EXPECT_TRUE(结果.错误.ends_with("（200 OK）\r\n")) << 结果.错误;
 }
 
 // 慢慢到的正文：终端上有几次进度（回车开头，带总数与百分比），最后清掉进度行写总结。

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -56,6 +57,9 @@ class 造答服务器 {
     开始听();
   }
   explicit 造答服务器(长连答法 答) : 长连答_(std::move(答)) { 开始听(); }
+  // 每个连接在自己的线程里答：许多客户端可以同时连着（长连答法 可以慢慢答）。
+  struct 每连接一个线程 {};
+  造答服务器(长连答法 答, 每连接一个线程) : 长连答_(std::move(答)), 并发_(true) { 开始听(); }
 
   // 在 ::1 上听；本机没有 IPv6 回环时抛出 std::runtime_error（测试就跳过）。
   struct 用IPv6 {};
@@ -74,6 +78,7 @@ class 造答服务器 {
   ~造答服务器() {
     (void)!::write(停_[1], "x", 1);
     线程_.join();
+    for (std::thread& 一个 : 连接线程_) 一个.join();
     ::close(听_);
     ::close(停_[0]);
     ::close(停_[1]);
@@ -84,6 +89,11 @@ class 造答服务器 {
   std::size_t 连接数() const {
     std::lock_guard 锁(锁_);
     return 连接数_;
+  }
+  // 同时开着的连接最多有过几个（每连接一个线程时才会多于一个）。
+  std::size_t 最多同时连接数() const {
+    std::lock_guard 锁(锁_);
+    return 最多同时_;
   }
   std::string 网址(std::string_view 目标 = "/") const {
     return "http://127.0.0.1:" + std::to_string(端口_) + std::string(目标);
@@ -130,19 +140,29 @@ class 造答服务器 {
       {
         std::lock_guard 锁(锁_);
         ++连接数_;
+        最多同时_ = std::max(最多同时_, ++同时_);
       }
-      std::string 已有;
-      for (int 第 = 0;; ++第) {
-        const std::string 请求 = 读请求(连接, 已有);
-        if (第 > 0 && 请求.empty()) break;  // 客户端关了，或不再发
-        {
-          std::lock_guard 锁(锁_);
-          请求们_.push_back(请求);
-        }
-        if (!长连答_(连接, 请求, 第)) break;
-      }
-      ::close(连接);
+      if (并发_)
+        连接线程_.emplace_back([this, 连接] { 服务(连接); });
+      else
+        服务(连接);
     }
+  }
+
+  void 服务(int 连接) {
+    std::string 已有;
+    for (int 第 = 0;; ++第) {
+      const std::string 请求 = 读请求(连接, 已有);
+      if (第 > 0 && 请求.empty()) break;  // 客户端关了，或不再发
+      {
+        std::lock_guard 锁(锁_);
+        请求们_.push_back(请求);
+      }
+      if (!长连答_(连接, 请求, 第)) break;
+    }
+    ::close(连接);
+    std::lock_guard 锁(锁_);
+    --同时_;
   }
 
   // 读到头的结束，再读 Content-Length 说的那么多正文；对端先关了就到此为止。已有 里是先前多收的，
@@ -169,6 +189,10 @@ class 造答服务器 {
   mutable std::mutex 锁_;
   std::vector<std::string> 请求们_;
   std::size_t 连接数_ = 0;
+  std::size_t 同时_ = 0;
+  std::size_t 最多同时_ = 0;
+  bool 并发_ = false;
+  std::vector<std::thread> 连接线程_;
   std::thread 线程_;
 };
 

@@ -18,7 +18,7 @@
 #include "运行时支持库/原生/内存.hpp"
 #include "运行时支持库/原生/值.hpp"
 
-namespace 标准库::网络::超文本传输协议::内部 {
+namespace 标准库::网络::超文本传输协议::细节 {
 
 inline constexpr 字符串 内存不足 = "内存不足：无法容纳响应";
 
@@ -269,7 +269,7 @@ class 重定向筛 final : public 正文去处 {
   std::optional<字符串> 去向_;
 };
 
-}  // namespace 标准库::网络::超文本传输协议::内部
+}  // namespace 标准库::网络::超文本传输协议::细节
 
 namespace 标准库::网络::超文本传输协议 {
 
