@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +13,20 @@
 
 using namespace 标准库::数据结构::字典术;
 using 测试工具::在小栈上跑;
+
+// 这个测试程序自己的 operator new：倒数到 0 的那一次分配抛出 std::bad_alloc，好看改到一半出去时的样子。
+// new 与 delete 都经 malloc 与 free，是配对的；GCC 把内联进来的 new 表达式与这里的 free 当成不配对。
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+int 失败倒数 = 0;
+void* operator new(std::size_t 大小) {
+  if (失败倒数 > 0 && --失败倒数 == 0) throw std::bad_alloc();
+  if (void* 块 = std::malloc(大小 ? 大小 : 1)) return 块;
+  throw std::bad_alloc();
+}
+void operator delete(void* 块) noexcept { std::free(块); }
+void operator delete(void* 块, std::size_t) noexcept { std::free(块); }
 
 namespace {
 
@@ -196,6 +212,41 @@ TEST(字典术, 一百万个条目) {
     上一个 = 键;
   }
   EXPECT_EQ(走过, 个数);
+}
+
+// 插入、删除、一次造好，每一次分配都试着让它失败：共用的原字典照旧，独有的改到一半也不坏、不漏
+// （消毒构建查漏）。
+TEST(字典术, 改到一半要不到内存时字典都完整) {
+  std::vector<对> 条目;
+  模型 对照;
+  for (int 序 = 0; 序 < 200; ++序) {
+    条目.emplace_back(串("键" + std::to_string(序 * 7919 % 1000)), 序);
+    对照[std::string(条目.back().first.视图())] = 序;
+  }
+  const 字典<整数> 原 = 对列转字典(列<对>::从向量(条目));
+  const auto 试 = [&](auto 改) {
+    for (int 第 = 1;; ++第) {
+      失败倒数 = 第;
+      bool 抛了 = false;
+      try {
+        改();
+      } catch (const std::bad_alloc&) {
+        抛了 = true;
+      }
+      失败倒数 = 0;
+      照模型查(原, 对照);
+      if (!抛了) return;
+    }
+  };
+  试([&] { (void)字典插入("新键", 1, 原); });
+  试([&] { (void)字典插入("键7", -1, 原); });
+  试([&] { (void)字典删除("键7", 原); });
+  试([&] { (void)对列转字典(列<对>::从向量(条目)); });
+  试([&] {
+    字典<整数> 独有 = 对列转字典(列<对>::从向量(条目));
+    for (int 序 = 0; 序 < 50; ++序) 独有 = 字典插入(串("添" + std::to_string(序)), 序, std::move(独有));
+    独有 = 字典删除("键7", std::move(独有));
+  });
 }
 
 // 一个键是下一个的开头时，树成一条很深的链：遍历、比较、改动与销毁都不能按层递归。
