@@ -17,87 +17,16 @@
 #include <thread>
 #include <vector>
 
+#include "tests/examples/端口转发测试工具.hpp"
 #include "tests/工具/回环.hpp"
 #include "tests/工具/子进程.hpp"
+#include "tests/工具/进程状态.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace 测试工具;
-
-const std::string 转发程序 = TOVRA_BUILD_DIR "/examples/端口转发";
-const std::string 回声程序 = TOVRA_BUILD_DIR "/examples/回声服务器";
-
-// 读到对端结束或出错，至多等 上限 没有动静。
-std::string 读到关闭(int 套, std::chrono::milliseconds 上限 = 10s) {
-  std::string 收;
-  char 块[65536];
-  for (pollfd 项{套, POLLIN, 0}; ::poll(&项, 1, static_cast<int>(上限.count())) > 0;) {
-    const ssize_t 数 = ::recv(套, 块, sizeof 块, 0);
-    if (数 <= 0) break;
-    收.append(块, static_cast<std::size_t>(数));
-  }
-  return 收;
-}
-
-// 测试里的目标：127.0.0.1 上听着的套接字。
-struct 目标 {
-  回环监听 听 = 监听回环(0, 128);
-  ~目标() { ::close(听.套); }
-  // 接一个连接，至多等五秒；没来就是 −1。
-  int 接一个() const {
-    pollfd 项{听.套, POLLIN, 0};
-    return ::poll(&项, 1, 5000) == 1 ? ::accept(听.套, nullptr, nullptr) : -1;
-  }
-  // 另一个线程里接一个连接，读到它结束，收到的放进 收到；要答话时再答“收到 N 字节”，然后关掉。
-  std::thread 收到关闭再答(std::string& 收到, bool 答话) const {
-    return std::thread([this, &收到, 答话] {
-      const int 套 = 接一个();
-      收到 = 读到关闭(套);
-      if (答话) 全送(套, "收到 " + std::to_string(收到.size()) + " 字节");
-      ::close(套);
-    });
-  }
-};
-
-using 临时文件 = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-// 等文件里有了 行数 行（至多 上限），给它的内容。
-std::string 等行(std::FILE* 文件, int 行数, std::chrono::milliseconds 上限 = 5s) {
-  const auto 截止 = std::chrono::steady_clock::now() + 上限;
-  std::string 内容;
-  while (std::chrono::steady_clock::now() < 截止) {
-    内容 = 从头读尽(::fileno(文件));
-    if (std::count(内容.begin(), 内容.end(), '\n') >= 行数) break;
-    std::this_thread::sleep_for(10ms);
-  }
-  return 内容;
-}
-
-// 起一个端口转发（本地端口 0），转到 127.0.0.1:目标端口；读出它听的端口。
-class 转发 {
- public:
-  转发(int 目标端口, const std::string& 空闲毫秒)
-      : 号_(启动子进程({转发程序, "0", "127.0.0.1", std::to_string(目标端口), 空闲毫秒},
-                       {-1, ::fileno(出_.get()), ::fileno(错_.get())})) {
-    首行_ = 等行(出_.get(), 1);
-    const std::string 前缀 = "端口转发在 127.0.0.1:";
-    if (首行_.starts_with(前缀)) 端口_ = std::stoi(首行_.substr(前缀.size()));
-  }
-  ~转发() {
-    ::kill(号_, SIGKILL);
-    ::waitpid(号_, nullptr, 0);
-  }
-  int 端口() const { return 端口_; }
-  const std::string& 首行() const { return 首行_; }
-  std::string 错误行(int 行数) const { return 等行(错_.get(), 行数); }
-
- private:
-  临时文件 出_{std::tmpfile(), std::fclose}, 错_{std::tmpfile(), std::fclose};
-  pid_t 号_;
-  int 端口_ = 0;
-  std::string 首行_;
-};
+using namespace 端口转发测试;
 
 TEST(端口转发, 半关传到目标另一个方向照常送完关时一行带两个方向的字节数) {
   目标 标;
@@ -150,7 +79,7 @@ TEST(端口转发, 一个方向有字节走动就不算闲停下满空闲时间�
   EXPECT_EQ(转.错误行(1), "连接 1 关闭（空闲 300 毫秒）：送去 8 字节，送回 0 字节\n");
 }
 
-TEST(端口转发, 一头复位就关两头不等空闲时间) {
+TEST(端口转发, 一头复位就以复位关另一头不等空闲时间) {
   目标 标;
   const 转发 转(标.听.端口, "60000");
   ASSERT_GT(转.端口(), 0) << 转.首行();
@@ -163,24 +92,101 @@ TEST(端口转发, 一头复位就关两头不等空闲时间) {
   linger 立即{1, 0};  // 以复位结束连接
   ::setsockopt(套, SOL_SOCKET, SO_LINGER, &立即, sizeof 立即);
   ::close(套);
-  // 目标到客户的方向正等着目标说话：关两头撤销了它的等待，目标这头随即读到关闭。
+  // 异常的结束传到目标也是复位，不是一个像是完整了的结束；目标到客户的方向挂着的等待随之撤下。
   const auto 起 = std::chrono::steady_clock::now();
-  EXPECT_EQ(读到关闭(目标套, 5s), "");
+  EXPECT_EQ(读到结束(目标套, 5s).结局, "复位");
   EXPECT_LT(std::chrono::steady_clock::now() - 起, 3s);
   ::close(目标套);
   EXPECT_TRUE(转.错误行(1).starts_with("连接 1 关闭（读取失败：")) << 转.错误行(1);
 }
 
-TEST(端口转发, 连不上目标时关掉客户端并写一行) {
-  const int 没人听 = 空闲端口();
-  const 转发 转(没人听, "60000");
+TEST(端口转发, 空闲满了还有数据没送过去就以复位关两头) {
+  // 目标一直送，客户一字不读：送不过去的字节停满空闲时间，是截断，两头都读到复位。
+  目标 标;
+  const 转发 转(标.听.端口, "300");
   ASSERT_GT(转.端口(), 0) << 转.首行();
+  std::string 目标的结局 = "送完了";
+  std::thread 目标线程([&] {
+    const int 套 = 标.接一个();
+    const std::string 块(1 << 20, 'z');
+    for (int 次 = 0; 次 < 64; ++次) {
+      if (::send(套, 块.data(), 块.size(), MSG_NOSIGNAL) < 0) {
+        目标的结局 = errno == ECONNRESET || errno == EPIPE ? "复位" : std::strerror(errno);
+        break;
+      }
+    }
+    ::close(套);
+  });
   const int 套 = 连到(转.端口());
   ASSERT_GE(套, 0);
-  EXPECT_EQ(读到关闭(套), "");
+  const std::string 行 = 转.错误行(1);
+  EXPECT_TRUE(行.starts_with("连接 1 关闭（写不出去 300 毫秒）：送去 0 字节，送回 ")) << 行;
+  EXPECT_EQ(读到结束(套, 5s).结局, "复位");
   ::close(套);
-  EXPECT_EQ(转.错误行(1),
-            "连接 1 关闭（连不上目标：" + std::string(std::strerror(ECONNREFUSED)) + "）：送去 0 字节，送回 0 字节\n");
+  目标线程.join();
+  EXPECT_EQ(目标的结局, "复位");
+}
+
+TEST(端口转发, 连不上目标时读掉客户送来的再以结束关它) {
+  // 直接关的话，客户已经送来而没读的字节让系统发复位：客户看到的是出错，不是“连不上”的那个结束。
+  struct {
+    const char* 名;
+    bool 目标挂着;  // 监听队列满了的目标：连接一直连不上，到空闲时间；否则端口上没人听，立即被拒
+  } 用例[] = {{"被拒", false}, {"超时", true}};
+  for (const auto& 例 : 用例) {
+    SCOPED_TRACE(例.名);
+    const 回环监听 挂着的 = 监听回环(0, 0);
+    std::vector<int> 占着;
+    for (int 个 = 0; 例.目标挂着 && 个 < 3; ++个) {
+      const int 占 = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_in 址{};
+      址.sin_family = AF_INET;
+      址.sin_port = htons(static_cast<std::uint16_t>(挂着的.端口));
+      址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      (void)::connect(占, reinterpret_cast<sockaddr*>(&址), sizeof 址);
+      占着.push_back(占);
+    }
+    const int 目标端口 = 挂着的.端口;
+    if (!例.目标挂着) ::close(挂着的.套);
+    const 转发 转(目标端口, "300");
+    ASSERT_GT(转.端口(), 0) << 转.首行();
+    const int 套 = 连到(转.端口());
+    ASSERT_GE(套, 0);
+    全送(套, "你好，先送来的");
+    const 读完 读 = 读到结束(套);
+    EXPECT_EQ(读.结局, "结束");
+    EXPECT_EQ(读.收, "");
+    ::close(套);
+    const std::string 原因 = 例.目标挂着 ? "超过 300 毫秒" : std::string(std::strerror(ECONNREFUSED));
+    EXPECT_EQ(转.错误行(1), "连接 1 关闭（连不上目标：" + 原因 + "）：送去 0 字节，送回 0 字节\n");
+    for (int 占 : 占着) ::close(占);
+    if (例.目标挂着) ::close(挂着的.套);
+  }
+}
+
+TEST(端口转发, 读得慢的一头不让转发的内存涨) {
+  // 每个方向至多压着一块：客户不读，目标送的六十四兆停在系统的窗口里，转发自己的常驻内存不涨。
+  目标 标;
+  const 转发 转(标.听.端口, "60000");
+  ASSERT_GT(转.端口(), 0) << 转.首行();
+  constexpr std::size_t 总数 = 64u << 20;
+  std::thread 目标线程([&] {
+    const int 套 = 标.接一个();
+    全送(套, std::string(总数, 'm'));
+    ::close(套);
+  });
+  const int 套 = 连到(转.端口());
+  ASSERT_GE(套, 0);
+  std::this_thread::sleep_for(200ms);
+  const auto 之前 = 状态千字节("VmRSS", 转.进程号());
+  std::this_thread::sleep_for(800ms);  // 目标一直在送，客户一字不读
+  const auto 之后 = 状态千字节("VmRSS", 转.进程号());
+  EXPECT_LT(之后, 之前 + 4 * 1024) << "之前 " << 之前 << " KiB，之后 " << 之后 << " KiB";
+  const 读完 读 = 读到结束(套);
+  EXPECT_EQ(读.结局, "结束");
+  EXPECT_EQ(读.收.size(), 总数);
+  ::close(套);
+  目标线程.join();
 }
 
 TEST(端口转发, 一百个连接同时经它往返) {

@@ -259,6 +259,15 @@ std::pair<整数, 单元> Tovra_传输控制协议_关闭(整数 描述符) {
   return {0, {}};
 }
 
+std::pair<整数, 单元> Tovra_传输控制协议_设置未发上限(整数 描述符, 整数 字节) {
+  if (字节 < 1 || 字节 > INT_MAX) return {-EINVAL, {}};
+  if (!描述符可用(描述符)) return {-EBADF, {}};
+  const int 值 = static_cast<int>(字节);
+  if (::setsockopt(static_cast<int>(描述符), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &值, sizeof 值) < 0)
+    return {-errno, {}};
+  return {0, {}};
+}
+
 std::pair<整数, 单元> Tovra_传输控制协议_设置关闭时复位(整数 描述符) {
   if (!描述符可用(描述符)) return {-EBADF, {}};
   const linger 立即{1, 0};
