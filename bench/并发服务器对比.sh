@@ -135,7 +135,7 @@ EOF
 declare -A wrk_errors=()
 wrk_rate() { # 服务器 连接数 [标签]
   local s=$1 c=$2 tag=${3:-$1@$2} t out line req dur econn eread ewrite estatus etimeout
-  t=$((c < 4 ? c : 4))
+  t=$((c < 8 ? c : 8))
   out=$(timeout $((DURATION + 30)) wrk -t "$t" -c "$c" -d "${DURATION}s" --timeout 10s -H 'Connection: close' \
     -s "$tmp/report.lua" "$(url "$s" /1k.txt)" 2>&1) || { echo "wrk 失败：$out" >&2; exit 1; }
   line=$(grep '^RESULT ' <<<"$out") || { echo "wrk 没有给出结果：$out" >&2; exit 1; }
@@ -144,7 +144,7 @@ wrk_rate() { # 服务器 连接数 [标签]
   awk -v r="$req" -v d="$dur" 'BEGIN { printf "%.1f", r / (d > 0 ? d / 1e6 : 1) }'
 }
 
-row() { pad "$1" 34; pad "$2" 14; pad "$3" 14; pad "$4" 8; pad "$5" 10; printf '%s\n' "$6"; }
+row() { pad "$1" 40; pad "$2" 18; pad "$3" 18; pad "$4" 8; pad "$5" 10; printf '%s\n' "$6"; }
 echo "机器：$(nproc) 核，$(uname -r)；$("$nginx_bin" -v 2>&1)；$("$lighttpd_bin" -v 2>&1 | head -1)；描述符上限 $fds"
 echo "每次 wrk ${DURATION} 秒，第 1、2 项 ${ROUNDS} 轮取中位数，各服务器轮流先后。"
 echo
