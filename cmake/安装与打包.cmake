@@ -49,7 +49,6 @@ endforeach()
 
 # lintian 对 tovra 包的说明：每条前面一行注释说为什么。
 set(tovra_lintian_overrides ${tovra_staging}/lintian-overrides)
-file(WRITE ${tovra_lintian_overrides} "")
 install(FILES ${tovra_lintian_overrides} RENAME tovra
   DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT server)
 
@@ -67,18 +66,27 @@ function(tovra_install_program target ascii manual)
   install(FILES ${dir}/${ascii} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
   install(FILES ${dir}/${name}.1.gz ${dir}/${ascii}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT server)
   if(NOT name MATCHES "^[!-~]+$")
-    # lintian 报这一条时把文件名的每个字节当作一个字符：非阿斯基的每一段写成 *，两种读法都配得上
+    # lintian 报这一条时把文件名的每个字节当作一个字符：非阿斯基的每一段写成 *，两种读法都配得上。
+    # 同样的样子只写一条（lintian 不许重复），说明里列出它盖住的每个名字；配置末了一并写出。
     string(REGEX REPLACE "[^!-~]+" "*" pattern "${name}")
-    # 同样的样子只写一条（lintian 不许重复）：两个服务器的名字都是 tovra_*
-    get_property(written GLOBAL PROPERTY tovra_lintian_patterns)
-    if(NOT pattern IN_LIST written)
-      set_property(GLOBAL APPEND PROPERTY tovra_lintian_patterns "${pattern}")
-      file(APPEND ${tovra_lintian_overrides}
-        "# ${name} 这个名字留着：它的用法说明与文档都用它。旁边装着阿斯基的名字 ${ascii}，指向它。\n"
-        "tovra: file-name-in-PATH-is-not-ASCII [usr/bin/${pattern}]\n")
-    endif()
+    set_property(GLOBAL APPEND PROPERTY tovra_lintian_patterns "${pattern}")
+    set_property(GLOBAL APPEND PROPERTY "tovra_lintian_names ${pattern}" "${name}（阿斯基的名字 ${ascii} 装在旁边，指向它）")
   endif()
 endfunction()
+
+function(tovra_write_lintian_overrides)
+  get_property(patterns GLOBAL PROPERTY tovra_lintian_patterns)
+  list(REMOVE_DUPLICATES patterns)
+  set(text "")
+  foreach(pattern IN LISTS patterns)
+    get_property(names GLOBAL PROPERTY "tovra_lintian_names ${pattern}")
+    list(JOIN names "、" names)
+    string(APPEND text "# 这些名字留着，它们的用法说明与文档都用它：${names}。\n"
+      "tovra: file-name-in-PATH-is-not-ASCII [usr/bin/${pattern}]\n")
+  endforeach()
+  file(WRITE ${tovra_lintian_overrides} "${text}")
+endfunction()
+cmake_language(DEFER CALL tovra_write_lintian_overrides)
 
 tovra_install_program(web_server tovra-simple-http-server docs/手册/tovra_简易网页服务器.1)
 tovra_install_program(concurrent_web_server tovra-http-server docs/手册/tovra_并发网页服务器.1)

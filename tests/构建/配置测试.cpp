@@ -42,14 +42,14 @@ bool 会做(const std::string& 构建文件, const std::string& 程序) {
 
 }  // namespace
 
-// 找不到 GoogleTest：一行说明，照样配置好库、两个名字的服务器与示例；基准默认不构建。
+// 找不到 GoogleTest：一行说明，照样配置好库、两个服务器与示例；基准默认不构建。
 TEST(配置, 没有GoogleTest时说一行而库服务器与示例照常) {
   测试工具::临时文件夹 临时("tovra-cfg");
   const auto 跑 = 配置(TOVRA_SOURCE_DIR, 临时.路径(), {"-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"});
   ASSERT_EQ(跑.状态, 0) << 跑.输出 << 跑.错误;
   EXPECT_EQ(行数(跑.输出 + 跑.错误, "GoogleTest"), 1) << 跑.输出 << 跑.错误;
   const std::string 构建文件 = 读全(临时.路径() / "build.ninja");
-  for (const char* 程序 : {"libtovra_native.a", "libtovra_std.a", "libtovra_entry.a", "tovra_简易网页服务器",
+  for (const char* 程序 : {"libtovra_native.a", "libtovra_std.a", "libtovra_entry.a", "tovra_简易网页服务器", "tovra_并发网页服务器",
                            "examples/回声服务器", "examples/取网页"}) {
     SCOPED_TRACE(程序);
     EXPECT_TRUE(会做(构建文件, 程序));
