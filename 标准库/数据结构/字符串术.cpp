@@ -331,7 +331,7 @@ std::size_t 结尾空白起(std::string_view 字节, std::size_t 下限) {
   return 字符串::复制(串.视图().substr(起, 止 - 起));
 }
 
-// 把 从 范围里的阿斯基字母加减 差 换成另一种大小写。
+// [从起, 从止] 里的阿斯基字母加上 差，换成另一种大小写；别的字节原样。
 字符串 换大小写(const 字符串& 串, char 从起, char 从止, int 差) {
   const std::string_view 字节 = 串.视图();
   const auto 要换 = [&](char 字) { return 字 >= 从起 && 字 <= 从止; };
