@@ -48,8 +48,32 @@ void 初始化() {}
   return Tovra_运行子进程(程序, 数组.视图(), 各选项);
 }
 
+namespace {
+
+// 派生在调用处做（sh 一次几毫秒）。许多协程同时派生时，接连派生满 一阵至多 就先让别的协程与输入输出
+// 走一轮（睡眠 0 要等调度器多路等待过一次才醒）再接着派生：一百个同时开始，同一线程上的连接也不被
+// 压着几百毫秒。走过一轮后第一个醒来的开始新的一阵（它睡前与醒后 第几阵 没变）。
+constexpr auto 一阵至多 = std::chrono::milliseconds(20);
+std::chrono::steady_clock::time_point 这一阵起;
+std::uint64_t 第几阵 = 0;
+
+控制::异步::协程<void> 轮到派生() {
+  using 时钟 = std::chrono::steady_clock;
+  while (时钟::now() - 这一阵起 > 一阵至多) {
+    const std::uint64_t 睡前 = 第几阵;
+    co_await 控制::异步::睡眠(std::chrono::milliseconds(0));
+    if (第几阵 == 睡前) {
+      ++第几阵;
+      这一阵起 = 时钟::now();
+    }
+  }
+}
+
+}  // namespace
+
 控制::异步::协程<结果> 异步运行子进程(字符串 程序, 列<字符串> 参数, 选项 各选项) {
   namespace 异步 = 控制::异步;
+  co_await 轮到派生();
   运行时::子进程收发 收 = [&] {
     参数数组 数组(参数);
     return 运行时::子进程收发(程序, 数组.视图(), 各选项, true);  // 要看结束：收场时不阻塞着等它

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -99,7 +98,7 @@ TEST(异步运行子进程, 一百个同时跑而回声照样来回) {
   }
   EXPECT_LT(经过.用时毫秒, 5000);  // 一个接一个要 100 × 0.2 秒
   EXPECT_GE(经过.来回数, 10);
-  EXPECT_LT(经过.最长间隔毫秒, 700);
+  EXPECT_LT(经过.最长间隔毫秒, 400);  // 派生一阵一阵地做：一口气派生一百个（sh 一次几毫秒）时这里是几百毫秒
   EXPECT_EQ(测试工具::打开的描述符数(), 描述符数);
 }
 
@@ -169,7 +168,10 @@ TEST(异步运行子进程, 任务被取消时子进程被结束并收走) {
     整数 用时 = -1;
     异步::运行协程(跑到被取消(报告, 例.各选项, 用时));
     std::vector<pid_t> 号;
-    for (std::ifstream 流(报告); long 一个 : std::views::istream<long>(流)) 号.push_back(static_cast<pid_t>(一个));
+    {
+      std::ifstream 流(报告);  // 数描述符之前关上
+      for (long 一个; 流 >> 一个;) 号.push_back(static_cast<pid_t>(一个));
+    }
     ASSERT_EQ(号.size(), 2u);
     EXPECT_TRUE(测试工具::都结束了({号[0]}));
     EXPECT_EQ(测试工具::都结束了({号[1]}, 200ms), 例.后台的也结束);
