@@ -3,7 +3,9 @@
 // 两种形式只在“等”的那一步不同：阻塞地等，或在协程里 co_await；别的都在这里，只写一处。不装。
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -117,7 +119,8 @@ class 字节源 {
 class 收缓冲 : public 字节源 {
  public:
   // 最多字节数：这次交换收到的字节的上限，0 为不限；痕迹 可以为空。
-  收缓冲(整数 最多字节数, 交换痕迹* 痕迹);
+  // 加大上限：一次接收填满整块时缓冲最多加大到这么大（一行或一个头放不下时不受它限）。
+  收缓冲(整数 最多字节数, 交换痕迹* 痕迹, std::uint64_t 加大上限 = 1024 * 1024);
   收缓冲(const 收缓冲&) = delete;
   收缓冲& operator=(const 收缓冲&) = delete;
 
@@ -129,6 +132,7 @@ class 收缓冲 : public 字节源 {
   整数 上限_;
   整数 已收_ = 0;
   交换痕迹* 痕迹_;
+  std::uint64_t 加大上限_;
   串缓冲 缓冲_;
 };
 
@@ -288,6 +292,21 @@ class 细节::连接池 {
   整数 空闲数() const;
   void 全关();
 
+  // 在路上的交换：开始时加一、完了减一。收的缓冲合计约 16 MiB 为界，在路上的多了各自的缓冲就少加大，
+  // 一百个同时下载也不占一百个 1 MiB。
+  class 在路上 {
+   public:
+    explicit 在路上(连接池& 池) : 池_(池) { ++池_.在路上_; }
+    在路上(const 在路上&) = delete;
+    在路上& operator=(const 在路上&) = delete;
+    ~在路上() { --池_.在路上_; }
+    // 这一次交换的收缓冲最多加大到多少。
+    std::uint64_t 收缓冲加大上限() const;
+
+   private:
+    连接池& 池_;
+  };
+
  private:
   struct 空闲 {
     传输连接 号;
@@ -297,6 +316,7 @@ class 细节::连接池 {
 
   会话设置 设置_;
   std::map<std::pair<std::string, 整数>, std::vector<空闲>> 各主机_;
+  整数 在路上_ = 0;
 };
 
 }  // namespace 标准库::网络::超文本传输协议
