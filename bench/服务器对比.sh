@@ -65,7 +65,7 @@ head -c 1024 /dev/urandom >"$tree/1k.txt"
 head -c 16384 /dev/urandom >"$tree/page.html"
 head -c 1048576 /dev/urandom >"$tree/1m.bin"
 head -c 104857600 /dev/urandom >"$tree/100m.bin"
-truncate -s 1G "$tree/1g.bin"  # 稀疏文件：只在最后取一次，看送过之后常驻内存落回多少
+truncate -s 1G "$tree/1g.bin"  # 稀疏文件：只在最后取一次，看送过之后常驻内存有多少
 (cd "$tree/list1000" && touch entry-{000..999}.txt)
 
 ours_port=$(free_port)
@@ -188,8 +188,7 @@ done
 
 hwm_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$ours_pid/status")
 rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$ours_pid/status")
-# 取一次 1 GiB 的文件：那么大的正文放开就还给系统，常驻内存应落回备用大块的上限（256 MiB）加几 MiB
-# （curl 收齐了字节就走，服务器那时可能还在放开；等它接受下一个连接，再看）
+# 取一次 1 GiB 的文件：从文件分块送，常驻内存不涨（curl 收齐了字节就走；等服务器接受下一个连接，再看）
 curl -s -o /dev/null --max-time 60 -H 'Connection: close' "$url_ours/1g.bin"
 curl -s -o /dev/null --max-time 5 "$url_ours/nope.txt" || true
 after_1g_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$ours_pid/status")
@@ -216,13 +215,14 @@ for i in "${!cases[@]}"; do
   fi
   row "$name" "$conns" "$mo$sfx" "$mn$sfx" "$ratio" "$paired" "$g" "$verdict"
 done
-limit_kb=$(((100 + 16) * 1024))
+# 大于 64 KiB 的文件从打开的文件分块送，不读进内存：峰值与取过 1 GiB 之后都只有几 MiB
+limit_kb=$((16 * 1024))
 if ((hwm_kb <= limit_kb)); then verdict=达到; else verdict=未达; fi
 echo
-printf '我们进程的峰值常驻内存（VmHWM）：%.1f MiB，目标 <= 116 MiB（文件 100 MiB 加 16 MiB）：%s；现在常驻 %.1f MiB\n' \
+printf '我们进程的峰值常驻内存（VmHWM，送过 100 MiB 的文件）：%.1f MiB，目标 <= 16 MiB（大文件不读进内存）：%s；现在常驻 %.1f MiB\n' \
   "$(awk -v k="$hwm_kb" 'BEGIN { print k / 1024 }')" "$verdict" "$(awk -v k="$rss_kb" 'BEGIN { print k / 1024 }')"
-if ((after_1g_kb <= (256 + 16) * 1024)); then verdict=达到; else verdict=未达; fi
-printf '取过一个 1 GiB 的文件之后我们进程常驻 %.1f MiB，目标 <= 272 MiB（留作备用的上限 256 MiB 加 16 MiB）：%s\n' \
+if ((after_1g_kb <= limit_kb)); then verdict=达到; else verdict=未达; fi
+printf '取过一个 1 GiB 的文件之后我们进程常驻 %.1f MiB，目标 <= 16 MiB：%s\n' \
   "$(awk -v k="$after_1g_kb" 'BEGIN { print k / 1024 }')" "$verdict"
 echo "我们的日志共 $log_lines 行（每个请求一行，写在文件里）。"
 echo "各轮数值（次/秒或 MiB/s）："

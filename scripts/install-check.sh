@@ -111,7 +111,7 @@ serve_one_file() { # 名目 服务器程序
   echo "$name：服务器送到的文件与原文件逐字节相同"
 }
 
-# 入门页的五个程序（docs/示例/）对着装好的库构建并运行：页上的代码不会烂掉
+# 入门页的六个程序（docs/示例/）对着装好的库构建并运行：页上的代码不会烂掉
 tutorial() { # 名目 前缀 服务器程序
   local name=$1 prefix=$2 server=$3 b="$tmp/tutorial" out
   rm -rf "$b" && mkdir -p "$b"
@@ -152,6 +152,18 @@ tutorial() { # 名目 前缀 服务器程序
   (cd "$b" && ./求和 没有.txt 2>"$b/求和.err") && fail "$name：求和读不了文件时以 0 结束"
   [ "$(cat "$b/求和.err")" = '求和：读不了 没有.txt：No such file or directory' ] ||
     fail "$name：求和读不了文件时说的是：$(cat "$b/求和.err")"
+  # 送文件：一个大的（从文件一块块送）、一个小的（一次读满），连上就送，逐字节比对
+  for size in 300000 100; do
+    head -c "$size" /dev/urandom >"$b/送的.bin"
+    (cd "$b" && exec ./送文件 送的.bin 0) >"$b/送文件.out" 2>&1 &
+    server_pid=$!
+    for _ in $(seq 50); do grep -q '^送文件在' "$b/送文件.out" && break; sleep 0.1; done
+    port=$(sed -n 's/^送文件在 127\.0\.0\.1:\([0-9]*\)，.*$/\1/p' "$b/送文件.out")
+    [ -n "$port" ] || fail "$name：入门的送文件没有启动：$(cat "$b/送文件.out")"
+    (exec 3<>"/dev/tcp/127.0.0.1/$port" && timeout 5 cat <&3 >"$b/收到.bin") || true
+    cmp -s "$b/收到.bin" "$b/送的.bin" || fail "$name：入门的送文件送来的 $size 字节不对"
+    stop_server
+  done
   # README“五分钟用上库”里的两段程序（应用初始化、自己的 main），用 pkg-config 编
   printf '你好，世界' >"$b/问候.txt"
   doc_block "$repo/README.md" '^## 五分钟用上库' cpp 1 >"$b/程序.cpp"
@@ -161,7 +173,7 @@ tutorial() { # 名目 前缀 服务器程序
     out=$(cd "$b" && "./$prog") || fail "$name：README 里五分钟的 $prog.cpp 以非零状态结束"
     [ "$out" = '你好，库' ] || fail "$name：README 里五分钟的 $prog.cpp 写的是“$out”"
   done
-  echo "$name：入门的五个程序与 README 里的两段都编得过、跑得对"
+  echo "$name：入门的六个程序与 README 里的两段都编得过、跑得对"
 }
 
 # 文档里的 CMakeLists.txt（带 cmake_minimum_required）原样照抄，对着装到 前缀 的库构建，程序照样跑
