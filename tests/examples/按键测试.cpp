@@ -34,6 +34,21 @@ const std::string 示例 = std::string(TOVRA_BUILD_DIR) + "/examples/按键";
 // 等子进程结束，最多五秒；到时还没结束就杀掉（测试随之失败，不会挂住）。
 结局 等结束(pid_t 子) { return 测试工具::等结束(子, std::chrono::seconds(5)); }
 
+// 读伪终端的主端，接在 输出 后面，直到其中出现 文字；最多等五秒。
+bool 读到出现(int 主端, std::string& 输出, std::string_view 文字) {
+  const auto 期限 = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (输出.find(文字) == std::string::npos) {
+    const auto 剩 = std::chrono::duration_cast<std::chrono::milliseconds>(期限 - std::chrono::steady_clock::now());
+    pollfd 项{主端, POLLIN, 0};
+    if (剩.count() <= 0 || ::poll(&项, 1, static_cast<int>(剩.count())) <= 0) return false;
+    char 块[4096];
+    const ssize_t 数 = ::read(主端, 块, sizeof 块);
+    if (数 <= 0) return false;
+    输出.append(块, static_cast<std::size_t>(数));
+  }
+  return true;
+}
+
 pid_t 启动(const std::vector<std::string>& 参数, int 入, int 出, int 错) {
   std::vector<std::string> 全部{示例};
   全部.insert(全部.end(), 参数.begin(), 参数.end());
@@ -101,20 +116,7 @@ class 终端里的按键 : public testing::Test {
     ::close(从端_);
   }
 
-  // 读主端直到输出里出现这段文字，最多等五秒。
-  bool 等到(std::string_view 文字) {
-    const auto 期限 = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (输出_.find(文字) == std::string::npos) {
-      const auto 剩 = std::chrono::duration_cast<std::chrono::milliseconds>(期限 - std::chrono::steady_clock::now());
-      pollfd 项{主端_, POLLIN, 0};
-      if (剩.count() <= 0 || ::poll(&项, 1, static_cast<int>(剩.count())) <= 0) return false;
-      char 块[4096];
-      ssize_t 数 = ::read(主端_, 块, sizeof 块);
-      if (数 <= 0) return false;
-      输出_.append(块, static_cast<std::size_t>(数));
-    }
-    return true;
-  }
+  bool 等到(std::string_view 文字) { return 读到出现(主端_, 输出_, 文字); }
   void 敲(std::string_view 字节) const { 写全(主端_, 字节); }
   bool 设置已复原() const {
     termios 现{};
@@ -242,19 +244,7 @@ class 壳下的按键 : public testing::Test {
     for (int 描述符 : {主端_, 从端_, 报告_}) ::close(描述符);
   }
 
-  bool 等到(std::string_view 文字) {
-    const auto 期限 = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (输出_.find(文字) == std::string::npos) {
-      const auto 剩 = std::chrono::duration_cast<std::chrono::milliseconds>(期限 - std::chrono::steady_clock::now());
-      pollfd 项{主端_, POLLIN, 0};
-      if (剩.count() <= 0 || ::poll(&项, 1, static_cast<int>(剩.count())) <= 0) return false;
-      char 块[4096];
-      const ssize_t 数 = ::read(主端_, 块, sizeof 块);
-      if (数 <= 0) return false;
-      输出_.append(块, static_cast<std::size_t>(数));
-    }
-    return true;
-  }
+  bool 等到(std::string_view 文字) { return 读到出现(主端_, 输出_, 文字); }
   // 壳报上示例停下了（最多等五秒）。
   bool 等到停下() {
     pollfd 项{报告_, POLLIN, 0};

@@ -17,6 +17,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "运行时支持库/原生/内部/名字查询.hpp"
 
@@ -163,26 +164,31 @@ class 查询池 {
 
 }  // namespace
 
+namespace {
+
+// 把 文字 当 族 的字面地址读进 址（sockaddr_in 或 sockaddr_in6），配上端口，成一个 套接字地址。
+template <class 址类, class 字节类>
+std::optional<套接字地址> 读字面(int 族, const char* 文字, 址类 址, 字节类 址类::*地址段, 整数 端口) {
+  if (::inet_pton(族, 文字, &(址.*地址段)) != 1) return std::nullopt;
+  if constexpr (std::is_same_v<址类, sockaddr_in>) {
+    址.sin_family = AF_INET;
+    址.sin_port = htons(static_cast<std::uint16_t>(端口));
+  } else {
+    址.sin6_family = AF_INET6;
+    址.sin6_port = htons(static_cast<std::uint16_t>(端口));
+  }
+  套接字地址 一个;
+  std::memcpy(&一个.地址, &址, sizeof 址);
+  一个.长度 = sizeof 址;
+  return 一个;
+}
+
+}  // namespace
+
 std::optional<套接字地址> 字面地址(const 字符串& 主机, 整数 端口) {
   if (!端口可用(端口) || 主机.为空()) return std::nullopt;
-  套接字地址 一个;
-  sockaddr_in 四{};
-  sockaddr_in6 六{};
-  if (::inet_pton(AF_INET, 主机.数据(), &四.sin_addr) == 1) {
-    四.sin_family = AF_INET;
-    四.sin_port = htons(static_cast<std::uint16_t>(端口));
-    std::memcpy(&一个.地址, &四, sizeof 四);
-    一个.长度 = sizeof 四;
-    return 一个;
-  }
-  if (::inet_pton(AF_INET6, 主机.数据(), &六.sin6_addr) == 1) {
-    六.sin6_family = AF_INET6;
-    六.sin6_port = htons(static_cast<std::uint16_t>(端口));
-    std::memcpy(&一个.地址, &六, sizeof 六);
-    一个.长度 = sizeof 六;
-    return 一个;
-  }
-  return std::nullopt;
+  if (auto 四 = 读字面(AF_INET, 主机.数据(), sockaddr_in{}, &sockaddr_in::sin_addr, 端口)) return 四;
+  return 读字面(AF_INET6, 主机.数据(), sockaddr_in6{}, &sockaddr_in6::sin6_addr, 端口);
 }
 
 名字答案 查名字(const 字符串& 主机, 整数 端口) {

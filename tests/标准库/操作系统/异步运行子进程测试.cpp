@@ -12,6 +12,7 @@
 
 #include "标准库/操作系统/子进程.hpp"
 #include "标准库/网络/异步传输控制协议.hpp"
+#include "tests/工具/协程回声.hpp"
 #include "tests/工具/进程状态.hpp"
 #include "tests/描述符计数.hpp"
 #include "tests/标准库/操作系统/子进程测试图样.hpp"
@@ -29,59 +30,27 @@ using 时钟 = std::chrono::steady_clock;
 
 列<字符串> 壳命令(std::string_view 命令) { return 列<字符串>::从向量({"-c", 字符串::复制(命令)}); }
 
-协程<void> 回声服务(连接 连) {
-  for (;;) {
-    const auto 读到 = co_await 连.读取(4096, 10s);
-    if (!读到.成功了吗()) co_return;
-    if (!(co_await 连.全写(读到.值(), 10s)).成功了吗()) co_return;
-  }
-}
-
-// 接一个连接，为它回声。
-协程<void> 回声服务器(const 连接& 听) {
-  auto 接到 = co_await 听.接受(10s);
-  if (接到.成功了吗()) co_await 回声服务(std::move(接到).取出());
-}
-
-// 每 5 毫秒来回一次直到 停，记下两次回答之间最长隔了多久。
-协程<void> 回声客户(整数 端口, const bool& 停, 整数& 最长间隔毫秒, int& 来回数) {
-  auto 连上了 = co_await 连接::连上("127.0.0.1", 端口, 5s);
-  if (!连上了.成功了吗()) co_return;
-  const 连接 连 = std::move(连上了).取出();
-  auto 上次 = 时钟::now();
-  while (!停) {
-    if (!(co_await 连.全写(字节串("来回"), 5s)).成功了吗()) co_return;
-    if (!(co_await 连.读取(4096, 5s)).成功了吗()) co_return;
-    const auto 现在 = 时钟::now();
-    最长间隔毫秒 = std::max(最长间隔毫秒, 毫秒(现在 - 上次));
-    上次 = 现在;
-    ++来回数;
-    co_await 异步::睡眠(5ms);
-  }
-}
-
 协程<void> 跑一个(子进程::结果& 出) {
   出 = co_await 子进程::异步运行子进程("sh", 壳命令("sleep 0.2; echo x"));
 }
 
 struct 一百个的经过 {
   std::vector<子进程::结果> 结果 = std::vector<子进程::结果>(100);
-  整数 用时毫秒 = 0, 最长间隔毫秒 = 0;
-  int 来回数 = 0;
+  整数 用时毫秒 = 0;
+  测试工具::回声经过 回声;
 };
 
 协程<void> 一边回声一边跑一百个(一百个的经过& 经过) {
   const 连接 听 = 连接::监听("127.0.0.1", 0, 16).取出();
-  bool 停 = false;
-  const auto 服务器 = 异步::派生协程(回声服务器(听));
-  const auto 客户 = 异步::派生协程(回声客户(听.本地端口().值(), 停, 经过.最长间隔毫秒, 经过.来回数));
+  const auto 服务器 = 异步::派生协程(测试工具::回声服务器(听));
+  const auto 客户 = 异步::派生协程(测试工具::回声客户(听.本地端口().值(), 经过.回声));
   co_await 异步::睡眠(50ms);  // 回声先来回起来
   const auto 起 = 时钟::now();
   std::vector<异步::异步任务<单元>> 各个;
   for (auto& 出 : 经过.结果) 各个.push_back(异步::派生协程(跑一个(出)));
   for (const auto& 一个 : 各个) co_await 一个;
   经过.用时毫秒 = 毫秒(时钟::now() - 起);
-  停 = true;
+  经过.回声.停 = true;
   co_await 客户;
 }
 
@@ -97,8 +66,8 @@ TEST(异步运行子进程, 一百个同时跑而回声照样来回) {
     EXPECT_EQ(结果.标准输出.视图(), "x\n");
   }
   EXPECT_LT(经过.用时毫秒, 5000);  // 一个接一个要 100 × 0.2 秒
-  EXPECT_GE(经过.来回数, 10);
-  EXPECT_LT(经过.最长间隔毫秒, 400);  // 派生一阵一阵地做：一口气派生一百个（sh 一次几毫秒）时这里是几百毫秒
+  EXPECT_GE(经过.回声.来回数, 10);
+  EXPECT_LT(经过.回声.最长间隔毫秒, 400);  // 派生一阵一阵地做：一口气派生一百个（sh 一次几毫秒）时这里是几百毫秒
   EXPECT_EQ(测试工具::打开的描述符数(), 描述符数);
 }
 
