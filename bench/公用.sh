@@ -81,3 +81,54 @@ pad() { # 按显示宽度补空格（汉字算两列）
   width=$((chars + (bytes - chars) / 2))
   printf '%s%*s' "$s" $((w > width ? w - width : 0)) ''
 }
+
+# 跑一条命令（标准输出与标准错误都丢掉），给出所用的秒数；GNU time 把峰值常驻内存（KiB）写进 $tmp/rss。
+# 比的各家都包在 time 里，开销一样。
+timed() {
+  local t0 t1
+  t0=$EPOCHREALTIME
+  /usr/bin/time -f %M -o "$tmp/rss" "$@" >/dev/null 2>/dev/null
+  t1=$EPOCHREALTIME
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }'
+}
+
+# 在 127.0.0.1:端口 上起一个送 根 的 nginx，配置、pid、日志与各临时目录都在 $tmp/nginx 里，进程号登记进 pids；
+# 等到它答 根 下的 试的文件 才返回（最多 10 秒）。不记访问日志，长连接上的请求数不限。
+# start_nginx 端口 根 工作进程数 试的文件
+start_nginx() {
+  local port=$1 root=$2 workers=$3 probe=$4 ngx=$tmp/nginx bin i
+  bin=$(command -v nginx || echo /usr/sbin/nginx)
+  mkdir -p "$ngx"
+  cat >"$ngx/nginx.conf" <<CONF
+worker_processes $workers;
+daemon off;
+pid $ngx/nginx.pid;
+error_log $ngx/error.log;
+events { worker_connections 4096; }
+http {
+    default_type application/octet-stream;
+    sendfile on;
+    access_log off;
+    keepalive_requests 1000000;
+    keepalive_timeout 300s;
+    client_body_temp_path $ngx/body;
+    proxy_temp_path $ngx/proxy;
+    fastcgi_temp_path $ngx/fastcgi;
+    uwsgi_temp_path $ngx/uwsgi;
+    scgi_temp_path $ngx/scgi;
+    server {
+        listen 127.0.0.1:$port backlog=4096;
+        root $root;
+    }
+}
+CONF
+  "$bin" -p "$ngx/" -e "$ngx/error.log" -c "$ngx/nginx.conf" >"$ngx/stdout.log" 2>&1 &
+  pids+=("$!")
+  for i in $(seq 100); do
+    curl -s -o /dev/null --max-time 1 "http://127.0.0.1:$port/$probe" && return 0
+    kill -0 "${pids[-1]}" 2>/dev/null || { echo "nginx 没有启动起来：" >&2; cat "$ngx/error.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  echo "nginx 10 秒内没有应答" >&2
+  exit 1
+}

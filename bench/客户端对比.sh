@@ -94,15 +94,7 @@ for who in ours python node; do
 done
 rm -f "$out" "$tmp/ref.bin"
 
-# 跑一条命令，给出所用的秒数；GNU time 把峰值常驻内存（KiB）写进 $tmp/rss。各家都包在 time 里，开销一样。
-# 标准错误也丢掉：示例 下载 在那里写一行总结（对错已在上面核对过）。
-timed() {
-  local t0 t1
-  t0=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$tmp/rss" "$@" >/dev/null 2>/dev/null
-  t1=$EPOCHREALTIME
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }'
-}
+# timed（公用.sh）把标准错误也丢掉：示例 下载 在那里写一行总结（对错已在上面核对过）。
 
 declare -A results=() peak=()
 run_one() { # 情形 客户端

@@ -25,7 +25,6 @@ build_for_bench
 download=$build/examples/下载
 loop=$build/bench/连取网页
 for p in "$download" "$loop"; do [ -x "$p" ] || { echo "找不到程序：$p" >&2; exit 1; }; done
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 peers=bench/客户端对比
 
 start_tmp client-parallel
@@ -38,39 +37,8 @@ head -c $((100 * 1048576)) /dev/urandom >"$tree/100m.bin"
 chmod -R a+rX "$tree"
 
 port=$(free_port)
-ngx=$tmp/nginx
-mkdir -p "$ngx"
-cat >"$ngx/nginx.conf" <<EOF
-worker_processes 4;
-daemon off;
-pid $ngx/nginx.pid;
-error_log $ngx/error.log;
-events { worker_connections 4096; }
-http {
-    default_type application/octet-stream;
-    sendfile on;
-    access_log off;
-    keepalive_requests 1000000;
-    keepalive_timeout 300s;
-    client_body_temp_path $ngx/body;
-    proxy_temp_path $ngx/proxy;
-    fastcgi_temp_path $ngx/fastcgi;
-    uwsgi_temp_path $ngx/uwsgi;
-    scgi_temp_path $ngx/scgi;
-    server {
-        listen 127.0.0.1:$port backlog=4096;
-        root $tree;
-    }
-}
-EOF
-"$nginx_bin" -p "$ngx/" -e "$ngx/error.log" -c "$ngx/nginx.conf" >"$ngx/stdout.log" 2>&1 &
-pids+=("$!")
+start_nginx "$port" "$tree" 4 1k.bin
 base=http://127.0.0.1:$port
-for i in $(seq 100); do
-  curl -s -o /dev/null --max-time 1 "$base/1k.bin" && break
-  kill -0 "${pids[-1]}" 2>/dev/null || { echo "nginx 没有启动起来：" >&2; cat "$ngx/error.log" >&2; exit 1; }
-  sleep 0.1
-done
 
 # ---- 清单与命令 ----
 for i in $(seq $requests); do printf 'url = "%s"\noutput = "/dev/null"\n' "$base/1k.bin"; done >"$tmp/list.cfg"
@@ -126,15 +94,6 @@ for who in ours curl; do
   cmp -s "$out/one.bin" "$tree/100m.bin" || { echo "$who 下载的 100 MiB 文件不对" >&2; exit 1; }
 done
 
-# 跑一条命令，给出所用的秒数；GNU time 把峰值常驻内存（KiB）写进 $tmp/rss。标准错误丢掉（下载 的总结行）。
-timed() {
-  local t0 t1
-  t0=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$tmp/rss" "$@" >/dev/null 2>/dev/null
-  t1=$EPOCHREALTIME
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }'
-}
-
 declare -A results=() peak=()
 run_one() { # 情形 客户端
   local kind=$1 who=$2 secs amount kb
@@ -153,7 +112,7 @@ run_one() { # 情形 客户端
   kill -0 "${pids[0]}" 2>/dev/null || { echo "nginx 中途退出了" >&2; exit 1; }
 }
 
-echo "机器：$(nproc) 核，$(uname -r)；$("$nginx_bin" -v 2>&1)（4 个工作进程）；$(curl --version | head -1 | cut -d' ' -f1-2)，Node $(node --version)；${ROUNDS} 轮，每轮换先后。"
+echo "机器：$(nproc) 核，$(uname -r)；$(nginx -v 2>&1)（4 个工作进程）；$(curl --version | head -1 | cut -d' ' -f1-2)，Node $(node --version)；${ROUNDS} 轮，每轮换先后。"
 kinds=(seq par files one)
 for ((r = 0; r < ROUNDS; r++)); do
   for kind in "${kinds[@]}"; do

@@ -58,6 +58,29 @@ bool 接住(字符串& 消息, 体类&& 体) {
   return 消息;
 }
 
+// co_await 它：在 连 上等一次就绪（期限是 限 的这一次）；没等到时把那句话放进 消息，答假。
+class 等一次 {
+ public:
+  等一次(const 连接& 连, 整数 关注, const 时限& 限, 字符串& 消息)
+      : 等_(连.等就绪(关注, 期限于(限.这次等多久()))), 限_(限), 消息_(消息) {}
+  bool await_ready() { return 等_.await_ready(); }
+  template <class 柄类>
+  void await_suspend(柄类 柄) {
+    等_.await_suspend(柄);
+  }
+  bool await_resume() {
+    const auto 结果 = 等_.await_resume();
+    if (结果.成功了吗()) return true;
+    消息_ = 没等到(结果, 限_);
+    return false;
+  }
+
+ private:
+  decltype(std::declval<const 连接&>().等就绪(1)) 等_;
+  const 时限& 限_;
+  字符串& 消息_;
+};
+
 // 连不上的那句话：解析不了、参数不对是开始就失败了，别的是连的时候失败的（同阻塞的形式）。
 字符串 连不上(const 异步::异步结果<连接>& 结果, const 时限& 限) {
   字符串 消息;
@@ -112,9 +135,8 @@ bool 接住(字符串& 消息, 体类&& 体) {
         break;
       }
       if (写完) break;
-      const auto 就绪 = co_await 连.等就绪(网::关注可写, 期限于(限.这次等多久()));
-      if (!就绪.成功了吗()) {
-        消息 = 没等到(就绪, 限);
+      const bool 等到 = co_await 等一次(连, 网::关注可写, 限, 消息);
+      if (!等到) {
         出事 = true;
         break;
       }
@@ -140,11 +162,8 @@ bool 接住(字符串& 消息, 体类&& 体) {
         break;
       }
       if (收到) continue;
-      const auto 就绪 = co_await 连.等就绪(网::关注可读, 期限于(限.这次等多久()));
-      if (!就绪.成功了吗()) {
-        消息 = 没等到(就绪, 限);
-        出事 = true;
-      }
+      const bool 等到 = co_await 等一次(连, 网::关注可读, 限, 消息);
+      出事 = !等到;
     }
     路.已收 += 痕迹.已收;
     if (出事) {

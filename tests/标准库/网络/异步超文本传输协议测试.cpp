@@ -18,6 +18,7 @@
 #include "标准库/网络/异步传输控制协议.hpp"
 #include "tests/描述符计数.hpp"
 #include "tests/工具/临时文件夹.hpp"
+#include "tests/标准库/网络/会话失败的各种.hpp"
 #include "tests/标准库/网络/造答服务器.hpp"
 
 namespace {
@@ -128,37 +129,8 @@ TEST(异步会话, 两百个请求同时在路上而回声照答) {
 TEST(异步会话, 失败是结果而不漏描述符) {
   const int 之前 = 打开的描述符数();
   {
-    造答服务器 沉默的(测试::沉默);
-    造答服务器 答错的(测试::照发("HTTP/1.1 2x0 OK\r\n\r\n"));
-    造答服务器 头没完的([](int 连接, const std::string&, int) {
-      测试::全送(连接, "HTTP/1.1 200 OK\r\n");
-      const std::string 行 = "X-Endless: aaaaaaaaaaaaaaaaaaaa\r\n";
-      for (int 次 = 0; 次 < 20000; ++次)
-        if (::send(连接, 行.data(), 行.size(), MSG_NOSIGNAL) <= 0) break;
-      return false;
-    });
-    造答服务器 绕圈的(造答服务器::长连答法([](int 连接, const std::string&, int) {
-      测试::全送(连接, "HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n");
-      return true;
-    }));
-    造答服务器 没完的(测试::照发("HTTP/1.1 200 OK\r\n\r\n" + std::string(100000, 'x')));
-    int 空端口;
-    { 造答服务器 用过就关(测试::沉默); 空端口 = 用过就关.端口(); }
-    const struct {
-      std::string 网址;
-      请求选项 选项;
-      std::string 消息;
-    } 用例[] = {
-        {"http://127.0.0.1:" + std::to_string(空端口) + "/", {}, "完成连接失败：Connection refused"},
-        {沉默的.网址(), {.每次等待 = 20ms}, "网络操作超时"},
-        {沉默的.网址(), {.总时间 = 20ms}, "请求超过总时间限制"},
-        {答错的.网址(), {}, "响应状态码超出范围"},
-        {头没完的.网址(), {}, "响应头超过 262144 字节"},
-        {绕圈的.网址(), {.最多重定向次数 = 2}, "重定向超过 2 次"},
-        {没完的.网址(), {.最多字节数 = 5000}, "响应超过字节数限制"},
-        {"https://h/", {}, "目前只支持以 http:// 开头的明文网址"},
-        {"http://127.0.0.1:" + std::to_string(空端口) + "/\n", {}, "请求目标中不可含有换行符"},
-    };
+    const 测试::会话失败的各种 各种;
+    const auto 用例 = 各种.用例();
     会话 话;
     const auto 都试 = [&]() -> 异步::协程<std::vector<std::string>> {
       std::vector<std::string> 各个;
@@ -166,7 +138,7 @@ TEST(异步会话, 失败是结果而不漏描述符) {
       co_return 各个;
     };
     const std::vector<std::string> 各个 = 异步::运行协程(都试());
-    ASSERT_EQ(各个.size(), std::size(用例));
+    ASSERT_EQ(各个.size(), 用例.size());
     for (std::size_t 第 = 0; 第 < 各个.size(); ++第) EXPECT_EQ(各个[第], "失败：" + 用例[第].消息) << 用例[第].网址;
     EXPECT_EQ(话.空闲连接数(), 0);
   }
