@@ -94,17 +94,19 @@ timed() {
 
 # 在 127.0.0.1:端口 上起一个送 根 的 nginx，配置、pid、日志与各临时目录都在 $tmp/nginx 里，进程号登记进 pids；
 # 等到它答 根 下的 试的文件 才返回（最多 10 秒）。不记访问日志，长连接上的请求数不限。
-# start_nginx 端口 根 工作进程数 试的文件
+# 每个工作进程至多 连接数 个连接（默认 4096）；别的配置 是 server { } 里再加的几行（如 autoindex on;）。
+# start_nginx 端口 根 工作进程数 试的文件 [连接数] [别的配置]
 start_nginx() {
-  local port=$1 root=$2 workers=$3 probe=$4 ngx=$tmp/nginx bin i
+  local port=$1 root=$2 workers=$3 probe=$4 conns=${5:-4096} extra=${6:-} ngx=$tmp/nginx bin i
   bin=$(command -v nginx || echo /usr/sbin/nginx)
   mkdir -p "$ngx"
   cat >"$ngx/nginx.conf" <<CONF
 worker_processes $workers;
+worker_rlimit_nofile $((2 * conns + 64));
 daemon off;
 pid $ngx/nginx.pid;
 error_log $ngx/error.log;
-events { worker_connections 4096; }
+events { worker_connections $conns; }
 http {
     default_type application/octet-stream;
     sendfile on;
@@ -119,6 +121,7 @@ http {
     server {
         listen 127.0.0.1:$port backlog=4096;
         root $root;
+        $extra
     }
 }
 CONF

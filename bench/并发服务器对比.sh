@@ -49,33 +49,6 @@ for s in ours simple nginx lighttpd; do
   for o in "${!port[@]}"; do [ "$o" = "$s" ] || [ "${port[$o]}" != "${port[$s]}" ] || port[$s]=$(free_port); done
 done
 
-ngx=$tmp/nginx
-mkdir -p "$ngx"
-cat >"$ngx/nginx.conf" <<EOF
-worker_processes 1;
-worker_rlimit_nofile 65536;
-daemon off;
-pid $ngx/nginx.pid;
-error_log $ngx/error.log crit;
-events { worker_connections 30000; }
-http {
-    types { text/html html; text/plain txt; }
-    default_type application/octet-stream;
-    sendfile on;
-    access_log off;
-    log_not_found off;
-    client_body_temp_path $ngx/body;
-    proxy_temp_path $ngx/proxy;
-    fastcgi_temp_path $ngx/fastcgi;
-    uwsgi_temp_path $ngx/uwsgi;
-    scgi_temp_path $ngx/scgi;
-    server {
-        listen 127.0.0.1:${port[nginx]} backlog=4096;
-        root $tree;
-        autoindex on;
-    }
-}
-EOF
 lt=$tmp/lighttpd
 mkdir -p "$lt"
 cat >"$lt/lighttpd.conf" <<EOF
@@ -94,21 +67,21 @@ EOF
 pid[ours]=$!
 (cd "$tree" && exec "$simple_bin" --本机 "${port[simple]}") >/dev/null 2>"$tmp/simple.err" &
 pid[simple]=$!
-"$nginx_bin" -p "$ngx/" -e "$ngx/error.log" -c "$ngx/nginx.conf" >"$ngx/stdout.log" 2>&1 &
-pid[nginx]=$!
 "$lighttpd_bin" -D -f "$lt/lighttpd.conf" >"$lt/stdout.log" 2>&1 &
 pid[lighttpd]=$!
 pids+=("${pid[@]}")
+start_nginx "${port[nginx]}" "$tree" 1 1k.txt 30000
+pid[nginx]=${pids[-1]}
 url() { echo "http://127.0.0.1:${port[$1]}$2"; }
 
-for s in ours simple nginx lighttpd; do
+for s in ours simple lighttpd; do
   ok=
   for _ in $(seq 100); do
     kill -0 "${pid[$s]}" 2>/dev/null || break
     if curl -s -o /dev/null --max-time 1 "$(url "$s" /1k.txt)"; then ok=1; break; fi
     sleep 0.1
   done
-  [ -n "$ok" ] || { echo "$s 没有启动起来" >&2; cat "$tmp/$s.err" "$ngx/error.log" "$lt/error.log" 2>/dev/null >&2; exit 1; }
+  [ -n "$ok" ] || { echo "$s 没有启动起来" >&2; cat "$tmp/$s.err" "$lt/error.log" 2>/dev/null >&2; exit 1; }
 done
 # 两个我们的服务器送的字节相同（不同的只有怎么读写）
 for path in /1k.txt / /nope.txt '/%zz'; do

@@ -72,40 +72,9 @@ ours_port=$(free_port)
 nginx_port=$(free_port)
 while [ "$nginx_port" = "$ours_port" ]; do nginx_port=$(free_port); done
 
-# ---- nginx：一个工作进程，配置、pid、临时目录与错误日志都在临时目录里 ----
-ngx=$tmp/nginx
-mkdir -p "$ngx"
-cat >"$ngx/nginx.conf" <<EOF
-worker_processes 1;
-daemon off;
-pid $ngx/nginx.pid;
-error_log $ngx/error.log;
-events { worker_connections 1024; }
-http {
-    types { text/html html; text/plain txt; }
-    default_type application/octet-stream;
-    sendfile on;
-    access_log off;
-    log_not_found off;
-    client_body_temp_path $ngx/body;
-    proxy_temp_path $ngx/proxy;
-    fastcgi_temp_path $ngx/fastcgi;
-    uwsgi_temp_path $ngx/uwsgi;
-    scgi_temp_path $ngx/scgi;
-    server {
-        listen 127.0.0.1:$nginx_port;
-        root $tree;
-        autoindex on;
-    }
-}
-EOF
-
 (cd "$tree" && exec "${server_cpus[@]}" "$bin" --本机 "$ours_port") >"$tmp/ours.log" 2>"$tmp/ours.err" &
 ours_pid=$!
 pids+=("$ours_pid")
-"${server_cpus[@]}" "$nginx_bin" -p "$ngx/" -e "$ngx/error.log" -c "$ngx/nginx.conf" >"$ngx/stdout.log" 2>&1 &
-nginx_pid=$!
-pids+=("$nginx_pid")
 
 url_ours=http://127.0.0.1:$ours_port
 url_nginx=http://127.0.0.1:$nginx_port
@@ -120,7 +89,12 @@ wait_ready() { # 最多等 10 秒
   echo "$name 10 秒内没有应答" >&2; exit 1
 }
 wait_ready 我们的服务器 "$url_ours" "$ours_pid" "$tmp/ours.err"
-wait_ready nginx "$url_nginx" "$nginx_pid" "$ngx/error.log"
+# nginx：一个工作进程（钉核时与我们的同一个核），配置、pid、临时目录与错误日志都在临时目录里
+start_nginx "$nginx_port" "$tree" 1 1k.txt 1024 "autoindex on; log_not_found off;"
+nginx_pid=${pids[-1]}
+if ((${#server_cpus[@]})); then  # 主进程与它的工作进程都钉过去
+  for p in "$nginx_pid" $(pgrep -P "$nginx_pid"); do taskset -c -p 1 "$p" >/dev/null; done
+fi
 
 # ---- 先核对两边的回答，答错的服务器测速没有意义 ----
 check() { # 服务器名 地址 路径 期望状态 期望长度（- 表示不查）

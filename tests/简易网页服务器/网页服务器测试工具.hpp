@@ -100,6 +100,20 @@ inline pid_t 启动子进程(const fs::path& 目录, const std::vector<std::stri
   return 号;
 }
 
+// 连到 127.0.0.1 的 端口，接收缓冲先设成 接收缓冲 个字节：服务器能领先客户的字节数有了上限。
+// 连不上为 −1。
+inline int 小缓冲连到(int 端口, int 接收缓冲) {
+  const int 套 = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ::setsockopt(套, SOL_SOCKET, SO_RCVBUF, &接收缓冲, sizeof 接收缓冲);
+  sockaddr_in 址{};
+  址.sin_family = AF_INET;
+  址.sin_port = htons(static_cast<uint16_t>(端口));
+  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(套, reinterpret_cast<sockaddr*>(&址), sizeof 址) == 0) return 套;
+  ::close(套);
+  return -1;
+}
+
 // 以复位而不是有序的关闭结束连接。
 inline void 复位关闭(int 套) {
   linger 立即{1, 0};

@@ -388,14 +388,8 @@ TEST_P(网页服务器, 送的时候文件变短了就送到它的尽头再关�
   std::string 大(16u << 20, '\0');
   for (std::size_t 序 = 0; 序 < 大.size(); ++序) 大[序] = static_cast<char>(序 * 131 % 251);
   写文件(根_ / "变短.bin", 大);
-  const int 套 = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int 小 = 64 * 1024;
-  ::setsockopt(套, SOL_SOCKET, SO_RCVBUF, &小, sizeof 小);
-  sockaddr_in 址{};
-  址.sin_family = AF_INET;
-  址.sin_port = htons(static_cast<uint16_t>(端口_));
-  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(套, reinterpret_cast<sockaddr*>(&址), sizeof 址), 0);
+  const int 套 = 小缓冲连到(端口_, 64 * 1024);
+  ASSERT_GE(套, 0);
   全送(套, "GET /变短.bin HTTP/1.1\r\n\r\n");
   std::string 收(256 * 1024, '\0');
   for (std::size_t 已 = 0; 已 < 收.size();) {

@@ -50,14 +50,8 @@ TEST_P(网页服务器, 写不动时五秒后放弃并接着服务) {
   写文件(根_ / "huge.bin", 大);
   const std::string 要 = "GET /huge.bin HTTP/1.1\r\n\r\n";
   // 一直不读：五秒写不动就放弃；一次一个的服务器让下一个连接等这么久之后才照常答复
-  int 套 = ::socket(AF_INET, SOCK_STREAM, 0);
-  int 小 = 4096;
-  ::setsockopt(套, SOL_SOCKET, SO_RCVBUF, &小, sizeof 小);
-  sockaddr_in 址{};
-  址.sin_family = AF_INET;
-  址.sin_port = htons(static_cast<uint16_t>(端口_));
-  址.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(套, reinterpret_cast<sockaddr*>(&址), sizeof 址), 0);
+  const int 套 = 小缓冲连到(端口_, 4096);
+  ASSERT_GE(套, 0);
   全送(套, 要);
   std::this_thread::sleep_for(200ms);
   const auto 起 = std::chrono::steady_clock::now();
