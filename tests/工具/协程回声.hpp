@@ -11,8 +11,11 @@
 
 namespace 测试工具 {
 
+// 内部链接：Clang 14 带调试信息时编不过头文件里 inline 的协程（“Cannot represent a difference across sections”）。
+namespace {
+
 // 为一个连接回声，直到对端结束、出错或十秒没动静。
-inline 标准库::控制::异步::协程<void> 回声服务(标准库::网络::异步传输控制协议::连接 连) {
+标准库::控制::异步::协程<void> 回声服务(标准库::网络::异步传输控制协议::连接 连) {
   using namespace std::chrono_literals;
   for (;;) {
     const auto 读到 = co_await 连.读取(4096, 10s);
@@ -22,7 +25,7 @@ inline 标准库::控制::异步::协程<void> 回声服务(标准库::网络::�
 }
 
 // 接受连接，每个交给一个 回声服务 协程，直到监听出错（或被关掉）。
-inline 标准库::控制::异步::协程<void> 回声服务器(const 标准库::网络::异步传输控制协议::连接& 听) {
+标准库::控制::异步::协程<void> 回声服务器(const 标准库::网络::异步传输控制协议::连接& 听) {
   for (;;) {
     auto 接到 = co_await 听.接受();
     if (!接到.成功了吗()) co_return;
@@ -38,7 +41,7 @@ struct 回声经过 {
 };
 
 // 连上 127.0.0.1:端口，每隔 间隔 来回一次，直到 经过.停。
-inline 标准库::控制::异步::协程<void> 回声客户(整数 端口, 回声经过& 经过,
+标准库::控制::异步::协程<void> 回声客户(整数 端口, 回声经过& 经过,
                                                std::chrono::milliseconds 间隔 = std::chrono::milliseconds(5)) {
   using namespace std::chrono_literals;
   using 时钟 = std::chrono::steady_clock;
@@ -58,5 +61,7 @@ inline 标准库::控制::异步::协程<void> 回声客户(整数 端口, 回�
     co_await 标准库::控制::异步::睡眠(间隔);
   }
 }
+
+}  // namespace
 
 }  // namespace 测试工具
