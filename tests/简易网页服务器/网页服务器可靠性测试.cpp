@@ -19,6 +19,18 @@ using namespace 网页服务器测试;
 namespace {
 
 // 进程里最小的空着的描述符号：把描述符上限设成它，下一个 accept4 就得 EMFILE。
+int 服务器描述符数(pid_t 号) {
+  const fs::path 目录 = "/proc/" + std::to_string(号) + "/fd";
+  return static_cast<int>(std::distance(fs::directory_iterator(目录), fs::directory_iterator()));
+}
+
+// 等服务器关完前面那些连接（并发的服务器从容地关：客户关了它才关）。不等的话，算好的上限底下
+// 过会儿又空出一个号，接受就成功了。
+void 等描述符落回(pid_t 号, int 个数) {
+  const auto 到 = std::chrono::steady_clock::now() + 2s;
+  while (服务器描述符数(号) > 个数 && std::chrono::steady_clock::now() < 到) std::this_thread::sleep_for(5ms);
+}
+
 int 最小空描述符(pid_t 号) {
   std::vector<bool> 占用;
   for (const auto& 项 : fs::directory_iterator("/proc/" + std::to_string(号) + "/fd")) {
@@ -249,12 +261,19 @@ TEST_P(服务器可靠性, 乱码与TLS握手各得一个四百) {
 }
 
 TEST_P(服务器可靠性, 描述符用完时接受失败只报一行歇一会儿再试不停服务) {
+#if defined(TOVRA_SANITIZE_BUILD)
+  // UBSan 查虚表指针时要开一对管道看那块内存读不读得了：描述符用完时它开不了，就把好好的对象报成
+  // “invalid vptr”。协程的调度器一路都是虚函数，这一例在消毒构建里只对一次一个的服务器跑。
+  if (!GetParam().一次一个) GTEST_SKIP() << "描述符用完时消毒器自己的检查会误报";
+#endif
   const pid_t 号 = 服务器_.进程号();
   rlimit 原来{};
   ASSERT_EQ(::prlimit(号, RLIMIT_NOFILE, nullptr, &原来), 0);
   const std::string 一行 = "接受连接失败："s + std::strerror(EMFILE) + "\n";
+  const int 起初 = 服务器描述符数(号);
   for (int 阵 = 1; 阵 <= 2; ++阵) {
     SCOPED_TRACE(阵);
+    等描述符落回(号, 起初);
     const rlimit 紧{static_cast<rlim_t>(最小空描述符(号)), 原来.rlim_max};
     ASSERT_EQ(::prlimit(号, RLIMIT_NOFILE, &紧, nullptr), 0);
     int 套 = 连到(端口_);
