@@ -363,7 +363,7 @@ TEST_P(网页服务器, 大文件逐字节送到且可连着取) {
   EXPECT_EQ(curl(网址("/big.bin")), 大);
 }
 
-TEST_P(网页服务器, HEAD只打开文件问大小而不读它) {
+TEST_P(网页服务器, HEAD只打开文件问大小而不读它且大文件照样送) {
   // 1 GiB 的稀疏文件：读一遍要一两秒和 1 GiB 内存；看服务器进程读了多少字节（/proc/<进程>/io 的 rchar）
   {
     std::ofstream 建(根_ / "1g.bin");
@@ -381,6 +381,25 @@ TEST_P(网页服务器, HEAD只打开文件问大小而不读它) {
   EXPECT_EQ(取("HEAD", "/1g.bin"), 头("200 OK", "application/octet-stream", 1ull << 30));
   EXPECT_EQ(取("HEAD", "/大索引/"), 头("200 OK", 网页, 1ull << 30));
   EXPECT_LT(读过的字节() - 起初, 1u << 20);
+  // 比字节串的上限（4 GiB）大的文件照样送：从文件分块送，不读进内存
+  {
+    std::ofstream 建(根_ / "5g.bin");
+  }
+  fs::resize_file(根_ / "5g.bin", 5ull << 30);
+  const std::string 大头 = 头("200 OK", "application/octet-stream", 5ull << 30);
+  EXPECT_EQ(取("HEAD", "/5g.bin"), 大头);
+  const int 套 = 连到(端口_);
+  全送(套, "GET /5g.bin HTTP/1.1\r\n\r\n");
+  std::string 开头;
+  char 块[4096];
+  while (开头.size() < 大头.size() + 100) {
+    const ssize_t 数 = ::recv(套, 块, sizeof 块, 0);
+    if (数 <= 0) break;
+    开头.append(块, static_cast<std::size_t>(数));
+  }
+  复位关闭(套);
+  EXPECT_EQ(开头.substr(0, 大头.size()), 大头);
+  EXPECT_EQ(开头.substr(大头.size(), 100), std::string(100, '\0'));
 }
 
 TEST_P(网页服务器, 送的时候文件变短了就送到它的尽头再关连接) {
