@@ -9,6 +9,7 @@ namespace 标准库::控制::描述符记录 {
 struct 表 {
   std::vector<记录*> 按号;
   std::vector<把手> 新关闭的;
+  std::uint32_t 下一个序号 = 0;
 
   // 不在退出时拆：退出时拆掉的协程帧还会关它们的描述符，表得一直在。
   static 表& 这个() {
@@ -23,7 +24,7 @@ struct 表 {
   记录* 新登记(整数 描述符) {
     const auto 号 = static_cast<std::size_t>(描述符);
     if (号 >= 按号.size()) 按号.resize(std::max(号 + 1, 按号.size() * 2), nullptr);
-    记录* 记 = new 记录(描述符);
+    记录* 记 = new 记录(描述符, ++下一个序号);
     ++记->计数_;
     按号[号] = 记;
     return 记;
@@ -67,6 +68,10 @@ struct 表 {
 把手 接管(整数 描述符) { return 表::接管(描述符); }
 
 void 放手(记录& 记) { 表::放手(记); }
+
+记录* 查(整数 描述符) noexcept { return 表::可用(描述符) ? 表::这个().现在的(描述符) : nullptr; }
+
+整数 号码上限() noexcept { return static_cast<整数>(表::这个().按号.size()); }
 
 void 将关闭(整数 描述符) {
   if (!表::可用(描述符)) return;

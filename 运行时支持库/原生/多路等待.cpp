@@ -1,6 +1,7 @@
 #include "运行时支持库/原生/多路等待.hpp"
 #include "运行时支持库/原生/内存.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <new>
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -94,23 +96,50 @@ std::pair<整数, 整数> Tovra_异步_栈余量() {
   return {0, static_cast<整数>(此处) - static_cast<整数>(界.低)};
 }
 
-static_assert(sizeof(多路等待槽) == sizeof(pollfd) && alignof(多路等待槽) == alignof(pollfd));
-static_assert(offsetof(多路等待槽, 描述符) == offsetof(pollfd, fd) &&
-              offsetof(多路等待槽, 关注事件) == offsetof(pollfd, events) &&
-              offsetof(多路等待槽, 回报) == offsetof(pollfd, revents));
-
-std::pair<整数, 多路等待槽> Tovra_异步_做等待槽(整数 描述符, 整数 关注) {
-  if (描述符 < 0 || 描述符 > INT_MAX || 关注 < 1 || 关注 > 3) return {-EINVAL, 多路等待槽{-1, 0, 0}};
-  return {0, 多路等待槽{static_cast<std::int32_t>(描述符), 关注成事件(关注), 0}};
+std::pair<整数, 整数> Tovra_异步_新建事件表() {
+  const int 表 = ::epoll_create1(EPOLL_CLOEXEC);
+  if (表 < 0) return {-errno, -1};
+  return {0, 表};
 }
 
-整数 Tovra_异步_槽事件(const 多路等待槽& 槽) { return 事件成值(槽.回报); }
+std::pair<整数, 单元> Tovra_异步_事件表登记(整数 事件表, 整数 描述符, std::uint64_t 标记) {
+  if (事件表 < 0 || 事件表 > INT_MAX || 描述符 < 0 || 描述符 > INT_MAX) return {-EBADF, {}};
+  epoll_event 项{};
+  项.events = EPOLLIN | EPOLLPRI | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+  项.data.u64 = 标记;
+  if (::epoll_ctl(static_cast<int>(事件表), EPOLL_CTL_ADD, static_cast<int>(描述符), &项) == 0) return {0, {}};
+  // 同一个打开着的文件早登记过（号码换了主人、描述符还是那一个）：换上新的标记
+  if (errno != EEXIST || ::epoll_ctl(static_cast<int>(事件表), EPOLL_CTL_MOD, static_cast<int>(描述符), &项) < 0)
+    return {-errno, {}};
+  return {0, {}};
+}
 
-std::pair<整数, 整数> Tovra_异步_槽多路等待(std::span<多路等待槽> 槽们, 整数 超时毫秒) {
-  if (超时毫秒 < -1 || 超时毫秒 > 2147483647 || 槽们.size() > static_cast<std::size_t>(最多项数))
-    return {-EINVAL, 0};
-  const 整数 就绪 = 等项们(reinterpret_cast<pollfd*>(槽们.data()), 槽们.size(), 超时毫秒);
-  if (就绪 < 0) return {就绪, 0};
+整数 Tovra_异步_此刻事件(整数 描述符, 整数 关注) {
+  if (描述符 < 0 || 描述符 > INT_MAX) return 4;
+  pollfd 项{static_cast<int>(描述符), 关注成事件(关注), 0};
+  if (等项们(&项, 1, 0) <= 0) return 0;
+  return 事件成值(项.revents);
+}
+
+std::pair<整数, 整数> Tovra_异步_等事件(整数 事件表, std::span<就绪事件> 事件们, 整数 超时毫秒) {
+  if (超时毫秒 < -1 || 超时毫秒 > 2147483647) return {-EINVAL, 0};
+  if (事件表 < 0 || 事件表 > INT_MAX) return {-EBADF, 0};
+  constexpr std::size_t 一次至多 = 256;
+  epoll_event 项[一次至多];
+  const int 个数 = static_cast<int>(std::min(事件们.size(), 一次至多));
+  int 就绪;
+  do 就绪 = ::epoll_wait(static_cast<int>(事件表), 项, 个数, static_cast<int>(超时毫秒));
+  while (就绪 < 0 && errno == EINTR);
+  if (就绪 < 0) return {-errno, 0};
+  for (int 序 = 0; 序 < 就绪; ++序) {
+    整数 值 = 0;
+    if (项[序].events & (EPOLLIN | EPOLLPRI)) 值 |= 1;
+    if (项[序].events & EPOLLOUT) 值 |= 2;
+    if (项[序].events & EPOLLERR) 值 |= 4;
+    if (项[序].events & EPOLLHUP) 值 |= 8;
+    if (项[序].events & EPOLLRDHUP) 值 |= 16;
+    事件们[static_cast<std::size_t>(序)] = {项[序].data.u64, 值};
+  }
   return {0, 就绪};
 }
 
