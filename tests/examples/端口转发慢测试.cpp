@@ -24,13 +24,7 @@ TEST(端口转发, 慢而不停的读者不被掐断) {
   const 转发 转(标.听.端口, "1000");
   ASSERT_GT(转.端口(), 0) << 转.首行();
   constexpr std::size_t 总数 = 8u << 20;
-  std::thread 目标线程([&] {
-    const int 套 = 标.接一个();
-    全送(套, std::string(总数, 's'));
-    ::shutdown(套, SHUT_WR);
-    读到关闭(套);
-    ::close(套);
-  });
+  std::thread 目标线程 = 标.接一个送完(总数, 's', true);
   const int 套 = 连到(转.端口());
   ASSERT_GE(套, 0);
   std::size_t 收到 = 0;

@@ -170,11 +170,7 @@ TEST(端口转发, 读得慢的一头不让转发的内存涨) {
   const 转发 转(标.听.端口, "60000");
   ASSERT_GT(转.端口(), 0) << 转.首行();
   constexpr std::size_t 总数 = 64u << 20;
-  std::thread 目标线程([&] {
-    const int 套 = 标.接一个();
-    全送(套, std::string(总数, 'm'));
-    ::close(套);
-  });
+  std::thread 目标线程 = 标.接一个送完(总数, 'm', false);
   const int 套 = 连到(转.端口());
   ASSERT_GE(套, 0);
   std::this_thread::sleep_for(200ms);

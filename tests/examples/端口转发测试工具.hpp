@@ -53,6 +53,18 @@ struct 目标 {
     pollfd 项{听.套, POLLIN, 0};
     return ::poll(&项, 1, 5000) == 1 ? ::accept(听.套, nullptr, nullptr) : -1;
   }
+  // 另一个线程里接一个连接，送 总数 个 字：半关 时再结束发送、读到对端结束才关，否则送完就关。
+  std::thread 接一个送完(std::size_t 总数, char 字, bool 半关) const {
+    return std::thread([this, 总数, 字, 半关] {
+      const int 套 = 接一个();
+      全送(套, std::string(总数, 字));
+      if (半关) {
+        ::shutdown(套, SHUT_WR);
+        读到关闭(套);
+      }
+      ::close(套);
+    });
+  }
   // 另一个线程里接一个连接，读到它结束，收到的放进 收到；要答话时再答“收到 N 字节”，然后关掉。
   std::thread 收到关闭再答(std::string& 收到, bool 答话) const {
     return std::thread([this, &收到, 答话] {

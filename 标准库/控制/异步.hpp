@@ -891,11 +891,49 @@ template <class T>
 template <class 操作>
 using 原生值类 = typename std::invoke_result_t<操作&, 描述符记录::记录&>::second_type;
 
+/// 先试、试不成再挂起的 co_await 对象共有的一段。派生 给出（可以是私有的，它把 先试后等 当友元）：
+///   bool 试()：试一次，有了结果答真；
+///   void 挂起()：登记它要等的（描述符、通道的一边），连同期限；
+///   bool 醒了()：从等的那里被叫醒（就绪、到期、取消）之后先看的：答真就恢复协程，答假时它已重新挂起。
+/// 一次运行里连着许多次立即完成时先让一让（排到队尾，下次跑时再试）：一直有活的协程也不饿着别的。
+template <class 派生>
+class 先试后等 : protected 等待点 {
+ protected:
+  /// await_ready 里用：该让一让时先不试。
+  bool 先试() {
+    让_ = 该让一让();
+    return !让_ && 自己().试();
+  }
+  /// await_suspend 里用：让了一让就排到队尾，否则挂起等。
+  template <class 承诺>
+  void 挂起于(std::coroutine_handle<承诺> 柄) {
+    this->协程 = &柄.promise();
+    this->再试 = &再试一次;
+    if (让_)
+      让一让(*this);
+    else
+      自己().挂起();
+  }
+
+ private:
+  派生& 自己() { return static_cast<派生&>(*this); }
+  static bool 再试一次(等待点* 点) {
+    派生& 自 = static_cast<派生&>(*static_cast<先试后等*>(点));
+    if (!std::exchange(自.让_, false)) return 自.醒了();
+    if (自.试()) return true;  // 让了一让之后的这一试
+    自.挂起();
+    return false;
+  }
+  bool 让_ = false;
+};
+
 /// 试 操作，答“暂需等待”（状态 1）就挂起等描述符就绪，就绪后再试，直到有了别的结果、期限到了、
 /// 或描述符被关掉。操作对象放在协程帧里，它的进度（写到哪儿）就在它自己身上。
-/// 上一次读没读满时（记录的 暂无可读）读先等可读再试；连着很多次立即完成时先让一让。
+/// 上一次读没读满时（记录的 暂无可读）读先等可读再试。
 template <class 操作>
-class 就绪再试 : 等待点 {
+class 就绪再试 : public 先试后等<就绪再试<操作>> {
+  friend class 先试后等<就绪再试<操作>>;
+
  public:
   using 值类 = 原生值类<操作>;
   就绪再试(描述符记录::把手 记, 整数 关注, 期限 限, 操作 操)
@@ -905,18 +943,12 @@ class 就绪再试 : 等待点 {
       已取消_ = true;
       return true;
     }
-    if (关注_ == 1 && 记_->暂无可读 && !记_->对端结束了) return false;
-    让_ = 该让一让();
-    return !让_ && 试();
+    if (关注_ == 1 && 记_->暂无可读 && !记_->对端结束了) return false;  // 先等可读
+    return this->先试();
   }
   template <class 承诺>
   void await_suspend(std::coroutine_handle<承诺> 柄) {
-    this->协程 = &柄.promise();
-    this->再试 = &再试一次;
-    if (让_)
-      让一让(*this);  // 还没试：下次跑时由 再试一次 去试
-    else
-      挂起等描述符(*this, 候_, *记_, 关注_, 到期_);
+    this->挂起于(柄);
   }
   异步结果<值类> await_resume() {
     if (已取消_ || 候_.果 == 结局::取消) return 异步结果<值类>::已取消();
@@ -926,27 +958,26 @@ class 就绪再试 : 等待点 {
 
  private:
   bool 试() {
+    if (记_->已关闭吗()) {  // 就绪或让了一让之后、跑到这里之前被关掉了：号码可能已是别人的
+      已取消_ = true;
+      return true;
+    }
     auto 对 = 操_(*记_);
     if (对.first == 1) return false;
     结果_.emplace(std::move(对));
     return true;
   }
-  static bool 再试一次(等待点* 点) {
-    auto& 自 = static_cast<就绪再试&>(*点);
-    if (自.候_.果 == 结局::超时 || 自.候_.果 == 结局::取消) return true;
-    if (自.记_->已关闭吗()) {  // 就绪或让了一让之后、跑到这里之前被关掉了：号码可能已是别人的
-      自.已取消_ = true;
-      return true;
-    }
-    自.候_.果 = 结局::未决;
-    if (自.试()) return true;
-    挂起等描述符(自, 自.候_, *自.记_, 自.关注_, 自.到期_);
+  void 挂起() { 挂起等描述符(*this, 候_, *记_, 关注_, 到期_); }
+  bool 醒了() {
+    if (候_.果 == 结局::超时 || 候_.果 == 结局::取消) return true;
+    候_.果 = 结局::未决;
+    if (试()) return true;
+    挂起();
     return false;
   }
   描述符记录::把手 记_;
   整数 关注_;
   整数 到期_;
-  bool 让_ = false;
   bool 已取消_ = false;
   操作 操_;
   std::optional<std::pair<整数, 值类>> 结果_;
@@ -1166,27 +1197,20 @@ struct 通道状态 {
 };
 
 /// co_await 通道 的一端：先试；试不成（满了、空着）就挂在通道的那一边等，轮到它或期限到了、通道关了再恢复。
-/// 连着许多次立即成功时先让一让，一直不满的通道也不饿着别的任务。
 template <class T, bool 是发送>
-class 通道等待 : 等待点 {
+class 通道等待 : public 先试后等<通道等待<T, 是发送>> {
+  friend class 先试后等<通道等待<T, 是发送>>;
+
  public:
   using 结果类 = std::conditional_t<是发送, 异步结果<单元>, 异步结果<T>>;
   通道等待(std::shared_ptr<通道状态<T>> 通, std::optional<T> 值, 期限 限)
       : 通_(std::move(通)), 到期_(限.到期微秒()) {
     候_.值 = std::move(值);
   }
-  bool await_ready() {
-    让_ = 该让一让();
-    return !让_ && 试();
-  }
+  bool await_ready() { return this->先试(); }
   template <class 承诺>
   void await_suspend(std::coroutine_handle<承诺> 柄) {
-    this->协程 = &柄.promise();
-    this->再试 = &再试一次;
-    if (让_)
-      让一让(*this);
-    else
-      挂起在链上(*this, 候_, 是发送 ? 通_->发送者们 : 通_->接收者们, 到期_);
+    this->挂起于(柄);
   }
   结果类 await_resume() {
     if (结果_) return std::move(*结果_);
@@ -1226,17 +1250,10 @@ class 通道等待 : 等待点 {
     结果_.emplace(std::move(果));
     return true;
   }
-  static bool 再试一次(等待点* 点) {
-    auto& 自 = static_cast<通道等待&>(*点);
-    if (!自.让_) return true;  // 从链上被叫醒：轮到它了、到期了或通道关了
-    自.让_ = false;
-    if (自.试()) return true;
-    挂起在链上(自, 自.候_, 是发送 ? 自.通_->发送者们 : 自.通_->接收者们, 自.到期_);
-    return false;
-  }
+  void 挂起() { 挂起在链上(*this, 候_, 是发送 ? 通_->发送者们 : 通_->接收者们, 到期_); }
+  bool 醒了() { return true; }  // 从链上被叫醒：轮到它了、到期了或通道关了
   std::shared_ptr<通道状态<T>> 通_;
   整数 到期_;
-  bool 让_ = false;
   std::optional<结果类> 结果_;
   带值的等候<T> 候_;
 };
